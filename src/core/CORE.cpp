@@ -1,0 +1,156 @@
+#include "core/CORE.h"
+
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+namespace KESTRIN {
+
+SYMBOLN SY;
+OPERATORN OP;
+VALU VAL;
+int32_t LGTH;
+ALPHA ID;
+int KK;
+char CH;
+uint8_t ICH;
+char LINE[MAXCHCNT + 1];
+int LINELENGTH;
+int CHCNT;
+int32_t LINECOUNT;
+bool ERRFLAG;
+int ERRINX;
+ERRELEM ERRLIST[ERRMAX + 1];
+ADDRRANGE LC;
+ADDRRANGE IC;
+int32_t ICN;
+uint8_t CODEBUF[30];
+int32_t SUMCHECK;
+int32_t NPROC;
+int32_t MXINT10;
+bool PRTERR;
+bool PFCTTEST;
+STP INTPTR, CHARPTR, BOOLPTR, NILPTR;
+CTP UTYPPTR, UCSPTR, UVARPTR, UFLDPTR, UPRCPTR, UFCTPTR;
+CTP FWPTR;
+CTP PROGPTR;
+int LEVEL;
+int TOP;
+int SAVETOP;
+CTP DISPLAY[DISPLIMIT + 1];
+ATTR GATTR;
+ALPHA NA[13];
+
+SETOFSYS CONSTBEGSYS, SIMPTYPEBEGSYS, TYPEBEGSYS, TYPEDELS, BLOCKBEGSYS,
+    SELECTSYS, FACBEGSYS, STATBEGSYS;
+
+const ALPHA BLANKALPHA = MAKEALPHA("");
+
+ALPHA MAKEALPHA(const char* S) {
+  ALPHA A;
+  std::memset(A.C, ' ', 8);
+  for (int I = 0; I < 8 && S[I] != 0; I++) A.C[I] = S[I];
+  return A;
+}
+
+void FILLSYMBOLSETS() {
+  CONSTBEGSYS = {IDENT, INTCONST, STRINGCONST, ADDOP};
+  SIMPTYPEBEGSYS = CONSTBEGSYS + SETOFSYS{LPARENT};
+  TYPEBEGSYS = SIMPTYPEBEGSYS + SETOFSYS{ARROW, SETSY, PACKEDSY, ARRAYSY, RECORDSY};
+  TYPEDELS = {SETSY, ARRAYSY, RECORDSY};
+  BLOCKBEGSYS = {CONSTSY, TYPESY, VARSY, FUNCSY, PROCSY, BEGINSY};
+  SELECTSYS = {LBRACK, PERIOD, ARROW};
+  FACBEGSYS = {IDENT, INTCONST, STRINGCONST, NOTSY, LPARENT, LBRACK};
+  STATBEGSYS = {BEGINSY, IFSY, CASESY, REPEATSY, WHILESY, FORSY};
+}
+
+void INITCORESTATE() {
+  SY = OTHERSY;
+  OP = NOOP;
+  VAL = VALU{0, nullptr};
+  LGTH = 0;
+  ID = BLANKALPHA;
+  KK = 0;
+  CH = ' ';
+  ICH = ASPACE;
+  std::memset(LINE, ' ', sizeof LINE);
+  LINELENGTH = 0;
+  CHCNT = 0;
+  LINECOUNT = 0;
+  ERRFLAG = false;
+  ERRINX = 0;
+  std::memset(ERRLIST, 0, sizeof ERRLIST);
+  LC = LCAFTERMARKSTACK;
+  IC = 0;
+  ICN = 0;
+  std::memset(CODEBUF, 0, sizeof CODEBUF);
+  SUMCHECK = 0;
+  NPROC = 1;
+  MXINT10 = MAXINT / 10;
+  PRTERR = true;
+  PFCTTEST = false;
+  INTPTR = CHARPTR = BOOLPTR = NILPTR = nullptr;
+  UTYPPTR = UCSPTR = UVARPTR = UFLDPTR = UPRCPTR = UFCTPTR = nullptr;
+  FWPTR = nullptr;
+  PROGPTR = nullptr;
+  LEVEL = 0;
+  TOP = 0;
+  SAVETOP = 0;
+  for (CTP& D : DISPLAY) D = nullptr;
+  GATTR = ATTR{};
+  for (ALPHA& A : NA) A = BLANKALPHA;
+}
+
+// ---------------------------------------------------------------- arena
+namespace {
+constexpr size_t CHUNKSIZE = 1 << 16;
+std::vector<char*> CHUNKS;
+size_t CHUNKUSED = CHUNKSIZE;
+}  // namespace
+
+void* ARENAALLOC(size_t BYTES) {
+  BYTES = (BYTES + 15) & ~size_t{15};
+  if (BYTES > CHUNKSIZE) {
+    char* BIG = static_cast<char*>(std::calloc(1, BYTES));
+    if (!BIG) throw std::bad_alloc();
+    // Keep the current chunk current: put the big block in front of it.
+    CHUNKS.insert(CHUNKS.end() - (CHUNKS.empty() ? 0 : 1), BIG);
+    return BIG;
+  }
+  if (CHUNKUSED + BYTES > CHUNKSIZE) {
+    char* C = static_cast<char*>(std::calloc(1, CHUNKSIZE));
+    if (!C) throw std::bad_alloc();
+    CHUNKS.push_back(C);
+    CHUNKUSED = 0;
+  }
+  void* P = CHUNKS.back() + CHUNKUSED;
+  CHUNKUSED += BYTES;
+  return P;
+}
+
+void RELEASEALL() {
+  for (char* C : CHUNKS) std::free(C);
+  CHUNKS.clear();
+  CHUNKUSED = CHUNKSIZE;
+}
+
+STP NEWSTRUCTURE(STRUCTFORM FORM, int SIZE) {
+  STP P = static_cast<STP>(ARENAALLOC(sizeof(STRUCTURE)));
+  P->FORM = FORM;
+  P->SIZE = ADDRRANGE(SIZE);
+  return P;
+}
+
+CTP NEWIDENTIFIER(const ALPHA& NAME, IDCLASS KLASS, STP IDTYPE) {
+  CTP P = static_cast<CTP>(ARENAALLOC(sizeof(IDENTIFIER)));
+  P->NAME = NAME;
+  P->KLASS = KLASS;
+  P->IDTYPE = IDTYPE;
+  return P;
+}
+
+CSP NEWCONSTANT() { return static_cast<CSP>(ARENAALLOC(sizeof(CONSTANT))); }
+
+CASEINFO* NEWCASEINFO() { return static_cast<CASEINFO*>(ARENAALLOC(sizeof(CASEINFO))); }
+
+}  // namespace KESTRIN

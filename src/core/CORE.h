@@ -1,0 +1,258 @@
+// The compiler's shared vocabulary: limits, enumerations, records, the
+// global compile state and the symbol sets. Every other subsystem includes
+// this header; nothing here depends on any other subsystem.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+
+namespace KESTRIN {
+
+// ---------------------------------------------------------------- limits
+constexpr int DISPLIMIT = 15;       // highest DISPLAY index: 16 scopes
+constexpr int MAXLEVEL = 12;        // deepest static nesting of routines
+constexpr int MAXADDR = 32767;      // highest data or code address
+constexpr int INTSIZE = 2;
+constexpr int CHARSIZE = 1;
+constexpr int BOOLSIZE = 1;
+constexpr int SETSIZE = 8;
+constexpr int PTRSIZE = 2;
+constexpr int STRGLGTH = 8;         // characters per string chunk
+constexpr int MAXINT = 32767;
+constexpr int SETMAX = 58;          // sets are sets of 0..58
+constexpr int LCAFTERMARKSTACK = 6; // mark area at the start of every frame
+constexpr int MAXCHCNT = 120;       // longest source line kept
+constexpr int ERRMAX = 10;          // errors kept per line
+
+// Named character codes used by the lexer and its tables.
+constexpr int AA = 65, AF = 70, AZ = 90, A0 = 48, A9 = 57;
+constexpr int APLUS = 43, AMINUS = 45, ASTAR = 42, ASLASH = 47;
+constexpr int ALPAREN = 40, ARPAREN = 41, ADOLLAR = 36, AEQUAL = 61;
+constexpr int ASPACE = 32, ACOMMA = 44, APERIOD = 46, ADQUOTE = 34;
+constexpr int ALBRACK = 91, ARBRACK = 93, ACOLON = 58, AARROW = 94;
+constexpr int ALESS = 60, AGREATER = 62, ASEMI = 59, ATAB = 9;
+
+// ---------------------------------------------------------- enumerations
+enum SYMBOLN : uint8_t {
+  IDENT, INTCONST, STRINGCONST, NOTSY, MULOP, ADDOP, RELOP, LPARENT, RPARENT,
+  LBRACK, RBRACK, COMMA, SEMICOLON, PERIOD, ARROW, COLON, BECOMES, CONSTSY,
+  TYPESY, VARSY, FUNCSY, PROGSY, PROCSY, SETSY, PACKEDSY, ARRAYSY, RECORDSY,
+  EXTERNSY, FORWARDSY, BEGINSY, IFSY, CASESY, REPEATSY, WHILESY, FORSY, ENDSY,
+  ELSESY, UNTILSY, OFSY, DOSY, TOSY, DOWNTOSY, THENSY, OTHERSY
+};
+constexpr int SYMBOLCOUNT = OTHERSY + 1;
+
+enum OPERATORN : uint8_t {
+  MUL, RDIV, ANDOP, IDIV, IMOD, PLUS, MINUS, OROP, LTOP, LEOP, GEOP, GTOP,
+  NEOP, EQOP, INOP, NOOP
+};
+
+enum STRUCTFORM : uint8_t { SCALAR, SUBRANGE, POINTER, POWER, ARRAYS, RECORDS };
+enum DECLKIND : uint8_t { STANDARD, DECLARED };
+enum IDCLASS : uint8_t { TYPES, KONST, VARS, FIELD, PROC, FUNC };
+enum IDKIND : uint8_t { ACTUAL, FORMAL };
+enum ATTRKIND : uint8_t { CST, VARBL, EXPR };
+enum VACCESS : uint8_t { DRCT, INDRCT };
+
+// ------------------------------------------------------------ small sets
+// SETOFSYS: a set of SYMBOLN, used for follower sets.
+struct SETOFSYS {
+  uint64_t BITS = 0;
+  constexpr SETOFSYS() = default;
+  constexpr SETOFSYS(std::initializer_list<SYMBOLN> L) {
+    for (SYMBOLN S : L) BITS |= uint64_t{1} << S;
+  }
+};
+constexpr SETOFSYS operator+(SETOFSYS A, SETOFSYS B) { A.BITS |= B.BITS; return A; }
+constexpr SETOFSYS operator-(SETOFSYS A, SETOFSYS B) { A.BITS &= ~B.BITS; return A; }
+constexpr bool IN(SYMBOLN S, SETOFSYS A) { return (A.BITS >> S) & 1; }
+
+// SETOFIDS: a set of IDCLASS.
+struct SETOFIDS {
+  uint8_t BITS = 0;
+  constexpr SETOFIDS(std::initializer_list<IDCLASS> L) {
+    for (IDCLASS C : L) BITS |= uint8_t(1u << C);
+  }
+};
+constexpr bool IN(IDCLASS C, SETOFIDS A) { return (A.BITS >> C) & 1; }
+
+// INTSET: a set of 0..58; bit n holds member n.
+using INTSET = uint64_t;
+
+// ALPHA: an identifier as exactly 8 characters, blank padded, compared
+// byte by byte as unsigned characters.
+struct ALPHA {
+  char C[8];
+};
+inline bool operator==(const ALPHA& A, const ALPHA& B) { return std::memcmp(A.C, B.C, 8) == 0; }
+inline bool operator<(const ALPHA& A, const ALPHA& B) { return std::memcmp(A.C, B.C, 8) < 0; }
+ALPHA MAKEALPHA(const char* S);   // blank padded, at most 8 characters
+extern const ALPHA BLANKALPHA;    // eight blanks
+
+using ADDRRANGE = uint16_t;       // 16 bits, taken modulo 65536 when stored
+
+// --------------------------------------------------------------- records
+struct STRUCTURE;
+struct IDENTIFIER;
+struct CONSTANT;
+struct SCOPEINDEX;
+using STP = STRUCTURE*;
+using CTP = IDENTIFIER*;
+using CSP = CONSTANT*;
+
+// The value of a structured constant: a set image or one string chunk.
+struct CONSTANT {
+  INTSET PVAL;      // set constant
+  uint8_t SLGTH;    // string chunk: characters used in SVAL
+  CSP SPTR;         //               next chunk, nil on the last
+  char SVAL[STRGLGTH];
+};
+
+// A constant value. IVAL and VALP are separate fields; which one is meant
+// follows from the constant's type.
+struct VALU {
+  int32_t IVAL;
+  CSP VALP;
+};
+
+// A type descriptor.
+struct STRUCTURE {
+  ADDRRANGE SIZE;
+  STP STYPE;        // host, domain, element type; nil for scalars and records
+  STRUCTFORM FORM;
+  VALU MIN, MAX;    // SUBRANGE bounds
+  STP INXTYPE;      // ARRAYS index type (nil for a string constant's type)
+  CTP FSTFLD;       // RECORDS: field tree; SCALAR: last enumeration constant
+};
+
+// An entry of the identifier tables.
+//
+// The scope trees are kept as an index per scope rather than as linked
+// binary trees: a scope is named by the first entry entered into it (the
+// root of the tree it would be), and SCOPE of that entry holds a table
+// from name to the chain of entries of that name, oldest first, linked by
+// DUPNEXT. SEQ numbers every entry in order of entry, which is all that is
+// needed to rebuild the shape of the tree where a search must start below
+// the root (see symbols/SYMBOLS.cpp).
+struct IDENTIFIER {
+  ALPHA NAME;
+  STP IDTYPE;
+  CTP NEXT;
+  IDCLASS KLASS;
+  VALU VALUES;          // KONST
+  IDKIND VKIND;         // VARS
+  uint8_t VLEV;         // VARS
+  ADDRRANGE VADDR;      // VARS, FIELD
+  DECLKIND PFDECKIND;   // PROC, FUNC
+  uint8_t KEY;          // STANDARD routines
+  uint8_t PFLEV;        // DECLARED routines
+  int32_t PFNAME;
+  bool FORWDECL;
+  bool EXTERNL;
+  // scope index
+  uint32_t SEQ;
+  CTP DUPNEXT;
+  SCOPEINDEX* SCOPE;
+};
+
+// The attribute of the operand being compiled. Its states:
+//
+//   KIND   ACCESS  meaning                              code already emitted
+//   CST    -       constant in CVAL (IVAL, or VALP for  none
+//                  a set image or a string chain)
+//   VARBL  DRCT    variable at frame offset DPLMT of    none
+//                  the routine at static level LEVEL;
+//                  its size is 1 or 2, DPLMT < 256
+//   VARBL  INDRCT  variable DPLMT bytes above an        the base address
+//                  address on the stack
+//   EXPR   -       a value                              the value
+//
+// A nil TYPTR marks an operand after an error: LOAD, STORE and LOADADDRESS
+// then emit nothing. Only those three turn a description into code.
+struct ATTR {
+  STP TYPTR;
+  ATTRKIND KIND;
+  VALU CVAL;
+  VACCESS ACCESS;
+  uint8_t LEVEL;
+  ADDRRANGE DPLMT;
+};
+
+// One label of a case statement.
+struct CASEINFO {
+  CASEINFO* NEXT;
+  int32_t CSSTART;
+  int32_t CSLAB;
+};
+
+// One error of the current line.
+struct ERRELEM {
+  uint8_t POS;
+  uint16_t NMR;
+};
+
+// ------------------------------------------------------ global state
+extern SYMBOLN SY;
+extern OPERATORN OP;
+extern VALU VAL;
+extern int32_t LGTH;
+extern ALPHA ID;
+extern int KK;
+extern char CH;
+extern uint8_t ICH;
+extern char LINE[MAXCHCNT + 1];   // LINE[1..LINELENGTH]
+extern int LINELENGTH;
+extern int CHCNT;
+extern int32_t LINECOUNT;
+extern bool ERRFLAG;
+extern int ERRINX;
+extern ERRELEM ERRLIST[ERRMAX + 1]; // ERRLIST[1..10]
+extern ADDRRANGE LC;
+extern ADDRRANGE IC;
+extern int32_t ICN;
+extern uint8_t CODEBUF[30];
+extern int32_t SUMCHECK;
+extern int32_t NPROC;
+extern int32_t MXINT10;
+extern bool PRTERR;
+extern bool PFCTTEST;
+extern STP INTPTR, CHARPTR, BOOLPTR, NILPTR;
+extern CTP UTYPPTR, UCSPTR, UVARPTR, UFLDPTR, UPRCPTR, UFCTPTR;
+extern CTP FWPTR;
+extern CTP PROGPTR;
+extern int LEVEL;
+extern int TOP;
+extern int SAVETOP;
+extern CTP DISPLAY[DISPLIMIT + 1];
+extern ATTR GATTR;
+extern ALPHA NA[13];
+
+// The eight symbol sets, filled once per run by the driver.
+extern SETOFSYS CONSTBEGSYS, SIMPTYPEBEGSYS, TYPEBEGSYS, TYPEDELS,
+    BLOCKBEGSYS, SELECTSYS, FACBEGSYS, STATBEGSYS;
+void FILLSYMBOLSETS();
+
+// Sets every part of the core compile state to its starting value.
+void INITCORESTATE();
+
+// ------------------------------------------------------------- records
+// Records live until the end of the compilation that made them; they are
+// allocated zeroed from one arena that RELEASEALL empties.
+STP NEWSTRUCTURE(STRUCTFORM FORM, int SIZE);
+CTP NEWIDENTIFIER(const ALPHA& NAME, IDCLASS KLASS, STP IDTYPE);
+CSP NEWCONSTANT();
+CASEINFO* NEWCASEINFO();
+void* ARENAALLOC(size_t BYTES);
+void RELEASEALL();
+
+// ------------------------------------------------- non-local exits
+// The only two ways a compilation leaves its recursion early: the source
+// ended where a line was needed, or a file operation failed. Both are caught
+// by the driver's entry point; errors in the source are never thrown.
+struct ENDOFSOURCE {};
+struct IOFAILURE {};
+// The nesting guard: a source nested deeper than the compiler accepts.
+struct TOODEEP {};
+
+}  // namespace KESTRIN

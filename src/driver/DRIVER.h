@@ -1,0 +1,26 @@
+// The compiler's run from start to end: one call compiles one source file.
+#pragma once
+
+#include <cstdio>
+
+namespace KESTRIN {
+
+// The console of a run: the prompt's answer is read from IN, the banner,
+// messages and summary go to OUT, reports of failed file operations to ERR.
+struct CONSOLE {
+  FILE* IN;
+  FILE* OUT;
+  FILE* ERR;
+};
+
+// Exit statuses of a run.
+constexpr int EXITOK = 0;        // the normal end, with or without errors
+constexpr int EXITIOFAILURE = 1; // a file could not be opened, created or written
+constexpr int EXITTOODEEP = 2;   // the source is nested beyond the compiler's limit
+
+// Runs one whole compilation as the command line ARGV asks and returns the
+// exit status. It never ends the process and may be called again and again:
+// every call starts from fresh compile state and releases what it allocated.
+int COMPILE(int ARGC, const char* const* ARGV, CONSOLE CON);
+
+}  // namespace KESTRIN
