@@ -45,9 +45,11 @@ std::string HEX2(int V) {
 }
 
 // Compares the checksum at COL with the one the sum S calls for.
-void CHECKSUM(const std::string& S, size_t COL, int SUM, RECORD& R) {
-  R.EXPECTED = (16383 - SUM) % 256;
+// FIELDSREAD: the fields were all read; otherwise no sum can be compared.
+void CHECKSUM(const std::string& S, size_t COL, int SUM, bool FIELDSREAD, RECORD& R) {
   R.CHECKSUM = HEXBYTE(S, COL, R);
+  if (!FIELDSREAD) return;
+  R.EXPECTED = (16383 - SUM) % 256;
   if (R.CHECKSUM >= 0 && R.CHECKSUM != R.EXPECTED)
     R.PROBLEMS.push_back("checksum " + HEX2(R.CHECKSUM) + " is wrong, the fields call for " +
                          HEX2(R.EXPECTED));
@@ -98,7 +100,7 @@ struct READER {
       R.FIELDS.push_back(B < 0 ? 0 : B);
       SUM += B < 0 ? 0 : B;
     }
-    CHECKSUM(S, WANT - 2, SUM, R);
+    CHECKSUM(S, WANT - 2, SUM, GOOD, R);
     if (!GOOD) return;
     if (!HEADERSEEN && !ORPHANREPORTED) {
       R.PROBLEMS.push_back("code record before the first routine header \"P4\"");
@@ -121,7 +123,7 @@ struct READER {
       R.FIELDS.push_back(B < 0 ? 0 : B);
       SUM += B < 0 ? 0 : B;
     }
-    CHECKSUM(R.TEXT, 10, SUM, R);
+    CHECKSUM(R.TEXT, 10, SUM, GOOD, R);
     if (!GOOD) return;
     int LOC = R.FIELDS[0] * 256 + R.FIELDS[1];
     int VAL = R.FIELDS[2] * 256 + R.FIELDS[3];
@@ -139,6 +141,7 @@ struct READER {
   }
 
   void HEADER(RECORD& R) {
+    HEADERSEEN = true;  // even a broken one: the code after it is not orphaned
     if (!LENGTHIS(R, 14, "routine header", R)) return;
     int NUMBER = HEXBYTE(R.TEXT, 2, R);
     R.FIELDS.push_back(NUMBER < 0 ? 0 : NUMBER);
@@ -155,9 +158,8 @@ struct READER {
     if (!NAMEGOOD)
       R.PROBLEMS.push_back("routine name \"" + R.NAME +
                            "\" is not upper-case letters and digits padded with blanks");
-    CHECKSUM(R.TEXT, 12, SUM, R);
+    CHECKSUM(R.TEXT, 12, SUM, NUMBER >= 0, R);
     if (NUMBER < 0) return;
-    HEADERSEEN = true;
     R.ADDRESS = int(OBJ.IMAGE.size());
     OBJ.ROUTINES.push_back({NUMBER, R.NAME, R.ADDRESS, 0, R.LINE});
   }
