@@ -128,13 +128,12 @@ struct STRUCTURE {
 
 // An entry of the identifier tables.
 //
-// The scope trees are kept as an index per scope rather than as linked
-// binary trees: a scope is named by the first entry entered into it (the
-// root of the tree it would be), and SCOPE of that entry holds a table
-// from name to the chain of entries of that name, oldest first, linked by
-// DUPNEXT. SEQ numbers every entry in order of entry, which is all that is
-// needed to rebuild the shape of the tree where a search must start below
-// the root (see symbols/SYMBOLS.cpp).
+// The sorted tree of each scope is kept as a table from name to the
+// entries of that name (see symbols/SYMBOLS.cpp); searches find exactly
+// the entries the tree would yield, in the same order, without walking a
+// degenerate tree. SEQ numbers the entries in order of entry and SCOPE
+// names the scope an entry was entered into; the tree's shape follows from
+// the two wherever it matters.
 struct IDENTIFIER {
   ALPHA NAME;
   STP IDTYPE;
@@ -150,9 +149,8 @@ struct IDENTIFIER {
   int32_t PFNAME;
   bool FORWDECL;
   bool EXTERNL;
-  // scope index
+  bool INBLOCK;         // the routine's block is being compiled
   uint32_t SEQ;
-  CTP DUPNEXT;
   SCOPEINDEX* SCOPE;
 };
 

@@ -1,0 +1,54 @@
+#include "codegen/CODEGEN.h"
+#include "declarations/DECLARATIONS.h"
+#include "lexer/LEXER.h"
+#include "objectcode/OBJECTCODE.h"
+#include "statements/STATEMENTS.h"
+
+namespace KESTRIN {
+
+namespace {
+// Each structured value parameter is copied on entry from the variable the
+// caller passed by address into its copy area. LLC1 walks the parameter
+// slots: 2 bytes for addresses and 1-byte values, the size for the others.
+void COPYPARAMETERS(CTP FPROCP) {
+  int LLC1 = LCAFTERMARKSTACK;
+  for (CTP LCP = FPROCP->NEXT; LCP != nullptr; LCP = LCP->NEXT) {
+    STP LSP = LCP->IDTYPE;
+    if (LCP->KLASS != VARS || LSP == nullptr) continue;
+    if (LCP->VKIND == FORMAL) {
+      LLC1 += 2;
+    } else if (LSP->FORM == ARRAYS || LSP->FORM == RECORDS) {
+      LLC1 += 2;
+      LDAGEN(0, LCP->VADDR);
+      BYTEGEN(OPC::LOD2);
+      BYTEGEN(LLC1);
+      BYTEGEN(OPC::MOV);
+      ADDRGEN(LSP->SIZE);
+    } else {
+      LLC1 += LSP->SIZE == 1 ? 2 : LSP->SIZE;
+    }
+  }
+}
+}  // namespace
+
+// header "P4", ENT with the frame size planted at the end, parameter
+// copies, statements { ";" statements } END, RET
+void BODY(SETOFSYS FSYS, CTP FPROCP) {
+  int ENTNAME = FPROCP->PFNAME;
+  WRITEHEADER(ENTNAME, FPROCP->NAME);
+  int SEGSIZE = NEXTADDR();
+  GENUJPENT(OPC::ENT, 0);
+  COPYPARAMETERS(FPROCP);
+  LCMAX = LC;
+  do {
+    do STATEMENT(FSYS + SETOFSYS{SEMICOLON, ENDSY});
+    while (IN(SY, STATBEGSYS));
+    if (SY != SEMICOLON) break;
+    INSYMBOL();
+  } while (true);
+  INTEST(ENDSY, 13);
+  BYTEGEN(OPC::RET);
+  PLANTADDR(SEGSIZE + 1, LCMAX - LCAFTERMARKSTACK);
+}
+
+}  // namespace KESTRIN

@@ -1,0 +1,31 @@
+// Code generation: the operand access code that turns GATTR into
+// instructions, the small generators, and routine bodies.
+#pragma once
+
+#include "codegen/INSTRUCTIONS.h"
+#include "core/CORE.h"
+
+namespace KESTRIN {
+
+// Largest value LC reaches while the statement part of the routine being
+// compiled is compiled (temporaries of calls raise it).
+extern ADDRRANGE LCMAX;
+
+void LDCIGEN(int32_t VALUE);
+void LDAGEN(int LEVELDIFF, int DPLMT);
+void LODGEN(int LEVELDIFF, const ATTR& FATTR);
+void CONDGEN(int FOP, const ATTR& FATTR);
+void LDCS(INTSET S);
+void CSPGEN(int P);
+void GENINC(int32_t INCR);
+void LOAD();
+void STORE(const ATTR& FATTR);
+void LOADADDRESS();
+void GENFJP(int FADDR);
+void GENCUP(int FP1, int FP2);
+
+// The statement part of a routine, from the symbol after BEGIN up to and
+// including its END, with header, entry, parameter copies and return.
+void BODY(SETOFSYS FSYS, CTP FPROCP);
+
+}  // namespace KESTRIN

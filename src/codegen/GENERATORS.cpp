@@ -1,0 +1,219 @@
+#include "codegen/CODEGEN.h"
+#include "declarations/DECLARATIONS.h"
+#include "lexer/LEXER.h"
+#include "objectcode/OBJECTCODE.h"
+#include "source/SOURCE.h"
+
+namespace KESTRIN {
+
+ADDRRANGE LCMAX;
+
+// integer constant: LDCI 0..15, LDCN magnitude, or LDCI with 2 bytes
+void LDCIGEN(int32_t VALUE) {
+  if (VALUE >= 0 && VALUE <= 15) {
+    BYTEGEN(OPC::LDCI0 + VALUE);
+  } else if (VALUE < 0) {
+    BYTEGEN(OPC::LDCN);
+    ADDRGEN(-VALUE);
+  } else {
+    BYTEGEN(OPC::LDCIW);
+    ADDRGEN(VALUE);
+  }
+}
+
+// address of a frame location: LDA 16+d offset, or 32+d and 2 bytes
+void LDAGEN(int LEVELDIFF, int DPLMT) {
+  if (DPLMT < 256) {
+    BYTEGEN(OPC::LDA1 + LEVELDIFF);
+    BYTEGEN(DPLMT);
+  } else {
+    BYTEGEN(OPC::LDA2 + LEVELDIFF);
+    ADDRGEN(DPLMT);
+  }
+}
+
+namespace {
+void INDIRECTLOAD(int SIZE) {
+  if (SIZE == 1) BYTEGEN(OPC::LDI1);
+  else if (SIZE == 2) BYTEGEN(OPC::LDI2);
+  else if (SIZE == 8) BYTEGEN(OPC::LDI8);
+}
+}  // namespace
+
+// value of a direct variable: LOD 80+d or 96+d and its offset
+void LODGEN(int LEVELDIFF, const ATTR& FATTR) {
+  int SIZE = FATTR.TYPTR->SIZE;
+  if (SIZE <= 2 && FATTR.DPLMT < 256) {
+    BYTEGEN(64 + 16 * SIZE + LEVELDIFF);
+    BYTEGEN(FATTR.DPLMT);
+  } else {
+    LDAGEN(LEVELDIFF, FATTR.DPLMT);
+    INDIRECTLOAD(SIZE);
+  }
+}
+
+// comparison fitted to the left operand: base, base+3 for sets, base+2
+// and the size for arrays and records
+void CONDGEN(int FOP, const ATTR& FATTR) {
+  STP LSP = FATTR.TYPTR;
+  if (LSP->FORM == ARRAYS || LSP->FORM == RECORDS) {
+    BYTEGEN(FOP + 2);
+    ADDRGEN(LSP->SIZE);
+  } else if (LSP->SIZE == 1 || LSP->SIZE == 2) {
+    BYTEGEN(FOP);
+  } else if (LSP->SIZE == 8) {
+    BYTEGEN(FOP + 3);
+  } else {
+    ERROR(401);
+  }
+}
+
+// set constant: LDCE, up to three singleton sets joined, or the image
+void LDCS(INTSET S) {
+  int COUNT = 0;
+  for (int M = 0; M <= SETMAX; M++)
+    if ((S >> M) & 1) COUNT++;
+  if (COUNT == 0) {
+    BYTEGEN(OPC::LDCE);
+  } else if (COUNT <= 3) {
+    bool FIRST = true;
+    for (int M = 0; M <= SETMAX; M++)
+      if ((S >> M) & 1) {
+        LDCIGEN(M);
+        BYTEGEN(OPC::SGS);
+        if (!FIRST) BYTEGEN(OPC::UNI);
+        FIRST = false;
+      }
+  } else {
+    BYTEGEN(OPC::LDCS);
+    int BYTE = 0, WEIGHT = 128;
+    for (int M = 0; M <= SETMAX; M++) {
+      if ((S >> M) & 1) BYTE += WEIGHT;
+      WEIGHT /= 2;
+      if (WEIGHT < 1) {
+        BYTEGEN(BYTE);
+        BYTE = 0;
+        WEIGHT = 128;
+      }
+    }
+    BYTEGEN(BYTE);
+  }
+}
+
+void CSPGEN(int P) {
+  BYTEGEN(OPC::CSP);
+  BYTEGEN(P);
+}
+
+// addition of a constant: nothing, INC1, DEC1, INC or DEC with 2 bytes
+void GENINC(int32_t INCR) {
+  if (INCR == 0) return;
+  if (INCR == 1) {
+    BYTEGEN(OPC::INC1);
+  } else if (INCR == -1) {
+    BYTEGEN(OPC::DEC1);
+  } else if (INCR > 1) {
+    BYTEGEN(OPC::INC);
+    ADDRGEN(INCR);
+  } else {
+    BYTEGEN(OPC::DEC);
+    ADDRGEN(-INCR);
+  }
+}
+
+// the operand's value onto the stack
+void LOAD() {
+  STP LSP = GATTR.TYPTR;
+  if (LSP == nullptr) return;
+  switch (GATTR.KIND) {
+    case CST:
+      if (LSP->FORM == SCALAR)
+        LDCIGEN(GATTR.CVAL.IVAL);
+      else if (LSP == NILPTR)
+        BYTEGEN(OPC::LDCI0);
+      else if (LSP->FORM == POWER)
+        LDCS(GATTR.CVAL.VALP ? GATTR.CVAL.VALP->PVAL : 0);
+      break;
+    case VARBL:
+      if (GATTR.ACCESS == DRCT) {
+        LODGEN(LEVEL - GATTR.LEVEL, GATTR);
+      } else {
+        GENINC(GATTR.DPLMT);
+        INDIRECTLOAD(LSP->SIZE);
+      }
+      break;
+    case EXPR:
+      break;
+  }
+  GATTR.KIND = EXPR;
+}
+
+// the value on top of the stack into the variable FATTR
+void STORE(const ATTR& FATTR) {
+  if (FATTR.TYPTR == nullptr) return;
+  int SIZE = FATTR.TYPTR->SIZE;
+  if (FATTR.ACCESS == DRCT) {
+    BYTEGEN(96 + 16 * SIZE + (LEVEL - FATTR.LEVEL));
+    BYTEGEN(FATTR.DPLMT);
+  } else if (FATTR.DPLMT != 0) {
+    ERROR(400);
+  } else if (SIZE == 1) {
+    BYTEGEN(OPC::STI1);
+  } else if (SIZE == 2) {
+    BYTEGEN(OPC::STI2);
+  } else if (SIZE == 8) {
+    BYTEGEN(OPC::STI8);
+  }
+}
+
+// the operand's address onto the stack; afterwards it is indirect
+void LOADADDRESS() {
+  STP LSP = GATTR.TYPTR;
+  if (LSP == nullptr) return;
+  switch (GATTR.KIND) {
+    case CST:
+      if (ISSTRING(LSP)) {
+        BYTEGEN(OPC::LCA);
+        BYTEGEN(STRINGSIZE(GATTR.CVAL.VALP));
+        for (CSP C = GATTR.CVAL.VALP; C != nullptr; C = C->SPTR)
+          for (int I = 0; I < C->SLGTH; I++) BYTEGEN(uint8_t(C->SVAL[I]));
+      } else {
+        ERROR(400);
+      }
+      break;
+    case VARBL:
+      if (GATTR.ACCESS == DRCT)
+        LDAGEN(LEVEL - GATTR.LEVEL, GATTR.DPLMT);
+      else
+        GENINC(GATTR.DPLMT);
+      break;
+    case EXPR:
+      ERROR(400);
+      break;
+  }
+  GATTR.KIND = VARBL;
+  GATTR.ACCESS = INDRCT;
+  GATTR.DPLMT = 0;
+}
+
+// FJP on the loaded condition, which must be BOOLEAN
+void GENFJP(int FADDR) {
+  LOAD();
+  if (GATTR.TYPTR != nullptr && GATTR.TYPTR != BOOLPTR) ERROR(144);
+  BYTEGEN(OPC::FJP);
+  ADDRGEN(FADDR);
+}
+
+// CUP routine, or the size byte, CUPS and routine when PFCTTEST is set
+void GENCUP(int FP1, int FP2) {
+  if (PFCTTEST) {
+    BYTEGEN(FP1);
+    BYTEGEN(OPC::CUPS);
+    BYTEGEN(FP2);
+  } else {
+    BYTEGEN(OPC::CUP);
+    BYTEGEN(FP2);
+  }
+}
+
+}  // namespace KESTRIN

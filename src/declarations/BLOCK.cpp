@@ -1,0 +1,167 @@
+#include <cstdio>
+
+#include "codegen/CODEGEN.h"
+#include "declarations/DECLARATIONS.h"
+#include "lexer/LEXER.h"
+#include "source/SOURCE.h"
+#include "symbols/SYMBOLS.h"
+
+namespace KESTRIN {
+
+// block = [ CONST ... ] [ TYPE ... ] [ VAR ... ] { routine } BEGIN ... END
+void BLOCK(SETOFSYS FSYS, SYMBOLN FSY, CTP FPROCP) {
+  do {
+    if (SY == CONSTSY) {
+      INSYMBOL();
+      CONSTDECLARATION(FSYS);
+    }
+    if (SY == TYPESY) {
+      INSYMBOL();
+      TYPEDECLARATION(FSYS);
+    }
+    if (SY == VARSY) {
+      INSYMBOL();
+      VARDECLARATION(FSYS);
+    }
+    while (SY == FUNCSY || SY == PROCSY) {
+      SYMBOLN LSY = SY;
+      INSYMBOL();
+      PROCDECLARATION(LSY, FSYS);
+    }
+    if (SY != BEGINSY) {
+      ERROR(18);
+      SKIP(FSYS);
+    }
+  } while (!IN(SY, STATBEGSYS));
+  INTEST(BEGINSY, 17);
+  do {
+    BODY(FSYS, FPROCP);
+    TEST2({FSY}, 6, FSYS);
+  } while (SY != FSY && !IN(SY, BLOCKBEGSYS));
+}
+
+// CONST { identifier "=" constant ";" }
+void CONSTDECLARATION(SETOFSYS FSYS) {
+  TEST2({IDENT}, 2, FSYS);
+  while (SY == IDENT) {
+    CTP LCP = NEWIDENTIFIER(ID, KONST, nullptr);
+    INSYMBOL();
+    if (SY == RELOP && OP == EQOP)
+      INSYMBOL();
+    else
+      ERROR(16);
+    STP LSP;
+    VALU LVALU;
+    CONSTANT(FSYS + SETOFSYS{SEMICOLON}, LSP, LVALU);
+    ENTERID(LCP);
+    LCP->IDTYPE = LSP;
+    LCP->VALUES = LVALU;
+    if (SY == SEMICOLON) {
+      INSYMBOL();
+      TEST1(FSYS + SETOFSYS{IDENT}, 6);
+    } else {
+      ERROR(14);
+    }
+  }
+}
+
+namespace {
+// Every pending pointer whose target has the name of the new type now
+// points to it and leaves the list.
+void RESOLVEFORWARD(CTP NEWTYPE) {
+  CTP KEPT = nullptr;
+  for (CTP LCP = FWPTR; LCP != nullptr; LCP = LCP->NEXT) {
+    if (LCP->NAME == NEWTYPE->NAME) {
+      LCP->IDTYPE->STYPE = NEWTYPE->IDTYPE;
+      if (KEPT)
+        KEPT->NEXT = LCP->NEXT;
+      else
+        FWPTR = LCP->NEXT;
+    } else {
+      KEPT = LCP;
+    }
+  }
+}
+
+// The names still awaited at the end of a section are listed on the
+// console and forgotten.
+void REPORTFORWARD(int NMR, const char* PREFIX) {
+  if (!FWPTR) return;
+  ERROR(NMR);
+  std::fputc('\n', CONSOLEOUT);
+  for (CTP LCP = FWPTR; LCP != nullptr; LCP = LCP->NEXT) {
+    std::fputs(PREFIX, CONSOLEOUT);
+    std::fwrite(LCP->NAME.C, 1, 8, CONSOLEOUT);
+    std::fputc('\n', CONSOLEOUT);
+  }
+  FWPTR = nullptr;
+}
+}  // namespace
+
+// TYPE { identifier "=" type ";" }
+void TYPEDECLARATION(SETOFSYS FSYS) {
+  TEST2({IDENT}, 2, FSYS);
+  while (SY == IDENT) {
+    CTP LCP = NEWIDENTIFIER(ID, TYPES, nullptr);
+    INSYMBOL();
+    if (SY == RELOP && OP == EQOP)
+      INSYMBOL();
+    else
+      ERROR(16);
+    STP LSP;
+    ADDRRANGE LSIZE;
+    TYP(FSYS + SETOFSYS{SEMICOLON}, LSP, LSIZE);
+    ENTERID(LCP);
+    LCP->IDTYPE = LSP;
+    RESOLVEFORWARD(LCP);
+    if (SY == SEMICOLON) {
+      INSYMBOL();
+      TEST1(FSYS + SETOFSYS{IDENT}, 6);
+    } else {
+      ERROR(14);
+    }
+  }
+  REPORTFORWARD(117, " TYPE-ID ");
+}
+
+// VAR { identifier { "," identifier } ":" type ";" }: the names of one list
+// are given storage from the last to the first.
+void VARDECLARATION(SETOFSYS FSYS) {
+  do {
+    CTP LAST = nullptr;
+    for (;;) {
+      if (SY == IDENT) {
+        CTP LCP = NEWIDENTIFIER(ID, VARS, nullptr);
+        LCP->VKIND = ACTUAL;
+        LCP->VLEV = uint8_t(LEVEL);
+        LCP->NEXT = LAST;
+        ENTERID(LCP);
+        LAST = LCP;
+        INSYMBOL();
+      } else {
+        ERROR(2);
+      }
+      TEST2(FSYS + TYPEDELS + SETOFSYS{COMMA, COLON}, 6, {SEMICOLON});
+      if (SY != COMMA) break;
+      INSYMBOL();
+    }
+    INTEST(COLON, 5);
+    STP LSP;
+    ADDRRANGE LSIZE;
+    TYP(FSYS + SETOFSYS{SEMICOLON} + TYPEDELS, LSP, LSIZE);
+    for (CTP LCP = LAST; LCP != nullptr; LCP = LCP->NEXT) {
+      LCP->IDTYPE = LSP;
+      LC = ADDRRANGE(LC + LSIZE);
+      LCP->VADDR = LC;
+    }
+    if (SY == SEMICOLON) {
+      INSYMBOL();
+      TEST1(FSYS + SETOFSYS{IDENT}, 6);
+    } else {
+      ERROR(14);
+    }
+  } while (SY == IDENT || IN(SY, TYPEDELS));
+  REPORTFORWARD(118, "TYPE-ID ");
+}
+
+}  // namespace KESTRIN

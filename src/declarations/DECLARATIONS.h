@@ -1,0 +1,36 @@
+// Declarations: blocks and their declaration parts, constants and type
+// compatibility, type denoters and storage layout, routine declarations,
+// and the follower-set recovery every parsing routine uses.
+#pragma once
+
+#include "core/CORE.h"
+
+namespace KESTRIN {
+
+// recovery: skip to a symbol of the set, report when one is missing
+void SKIP(SETOFSYS FSYS);
+void TEST1(SETOFSYS FSYS, int N);
+void TEST2(SETOFSYS FSYS, int N, SETOFSYS S2);
+void INTEST(SYMBOLN SYM, int N);
+
+// constants and compatibility
+void CONSTANT(SETOFSYS FSYS, STP& FSP, VALU& FVALU);
+bool COMPTYPES(STP FSP1, STP FSP2);
+bool ISSTRING(STP FSP);
+STP STRINGTYPE(int32_t LENGTH);  // the type of a string constant
+
+// type denoters
+void TYP(SETOFSYS FSYS, STP& FSP, ADDRRANGE& FSIZE);
+void SIMPLETYPE(SETOFSYS FSYS, STP& FSP, ADDRRANGE& FSIZE);
+void FIELDLIST(SETOFSYS FSYS, ADDRRANGE& DISPL);
+
+// blocks
+void BLOCK(SETOFSYS FSYS, SYMBOLN FSY, CTP FPROCP);
+void CONSTDECLARATION(SETOFSYS FSYS);
+void TYPEDECLARATION(SETOFSYS FSYS);
+void VARDECLARATION(SETOFSYS FSYS);
+
+// routines
+void PROCDECLARATION(SYMBOLN FSY, SETOFSYS FSYS);
+
+}  // namespace KESTRIN

@@ -1,0 +1,264 @@
+#include "declarations/DECLARATIONS.h"
+#include "lexer/LEXER.h"
+#include "source/SOURCE.h"
+#include "symbols/SYMBOLS.h"
+
+namespace KESTRIN {
+
+namespace {
+bool STRUCTURED(STP FSP) { return FSP && (FSP->FORM == ARRAYS || FSP->FORM == RECORDS); }
+
+// One parameter group: [ VAR ] identifier { "," identifier } ":" type
+// identifier. The group's names are chained in front of LCP1, the chain of
+// all parameters so far from the last to the first, once the group is
+// complete; a group without its type stays out of the chain.
+void PARAMETERGROUP(SETOFSYS FSYS, CTP& LCP1) {
+  IDKIND LKIND = ACTUAL;
+  if (SY == VARSY) {
+    LKIND = FORMAL;
+    INSYMBOL();
+  }
+  CTP GROUP = nullptr;  // the group's names, the last one first
+  CTP FIRST = nullptr;
+  int COUNT = 0;
+  for (;;) {
+    if (SY == IDENT) {
+      CTP LCP = NEWIDENTIFIER(ID, VARS, nullptr);
+      LCP->VKIND = LKIND;
+      LCP->VLEV = uint8_t(LEVEL);
+      ENTERID(LCP);
+      LCP->NEXT = GROUP;
+      GROUP = LCP;
+      if (!FIRST) FIRST = LCP;
+      COUNT++;
+      INSYMBOL();
+    }
+    if (!IN(SY, FSYS + SETOFSYS{COMMA, COLON})) {
+      ERROR(7);
+      SKIP(FSYS + SETOFSYS{COMMA, SEMICOLON, RPARENT});
+    }
+    if (SY != COMMA) break;
+    INSYMBOL();
+  }
+  if (SY != COLON) {
+    ERROR(5);
+    return;
+  }
+  INSYMBOL();
+  if (SY == IDENT) {
+    CTP LCP;
+    SEARCHID({TYPES}, LCP);
+    STP LSP = LCP->IDTYPE;
+    int LEN = 2;
+    if (LSP && LKIND == ACTUAL && !STRUCTURED(LSP) && LSP->SIZE != 1) LEN = LSP->SIZE;
+    LC = ADDRRANGE(LC + COUNT * LEN);
+    ADDRRANGE END = LC;
+    for (CTP P = GROUP; P != nullptr; P = P->NEXT) {
+      P->IDTYPE = LSP;
+      P->VADDR = END;
+      END = ADDRRANGE(END - LEN);
+    }
+    if (FIRST) {
+      FIRST->NEXT = LCP1;
+      LCP1 = GROUP;
+    }
+    INSYMBOL();
+  } else {
+    ERROR(2);
+  }
+  TEST1(FSYS + SETOFSYS{SEMICOLON, RPARENT}, 7);
+}
+
+// parameter list = "(" group { ";" group } ")". The chain is turned into
+// declaration order; on the way, from the last parameter to the first,
+// each structured value parameter gets its copy area.
+void PARAMETERLIST(SETOFSYS FSY, CTP& FPAR, bool FORW, SETOFSYS FSYS) {
+  TEST1(FSY + SETOFSYS{LPARENT}, 7);
+  FPAR = nullptr;
+  if (SY != LPARENT) return;
+  if (FORW) ERROR(119);
+  INSYMBOL();
+  if (SY != IDENT && SY != VARSY) {
+    ERROR(7);
+    SKIP(FSYS + SETOFSYS{IDENT, RPARENT});
+  }
+  CTP LCP1 = nullptr;
+  while (SY == IDENT || SY == VARSY) {
+    PARAMETERGROUP(FSYS, LCP1);
+    if (SY == SEMICOLON) {
+      INSYMBOL();
+      if (SY != IDENT && SY != VARSY) {
+        ERROR(7);
+        SKIP(FSYS + SETOFSYS{IDENT, RPARENT});
+      }
+    }
+  }
+  if (SY == RPARENT) {
+    INSYMBOL();
+    TEST1(FSY + FSYS, 6);
+  } else {
+    ERROR(4);
+  }
+  CTP ORDERED = nullptr;
+  while (LCP1) {
+    CTP PREV = LCP1->NEXT;
+    if (LCP1->VKIND == ACTUAL && STRUCTURED(LCP1->IDTYPE)) {
+      LC = ADDRRANGE(LC + LCP1->IDTYPE->SIZE);
+      LCP1->VADDR = LC;
+    }
+    LCP1->NEXT = ORDERED;
+    ORDERED = LCP1;
+    LCP1 = PREV;
+  }
+  FPAR = ORDERED;
+}
+
+// The routine's entry: found again when it completes a forward
+// declaration, otherwise made new with the next routine number.
+CTP ROUTINEENTRY(SYMBOLN FSY, bool& FORW) {
+  FORW = false;
+  IDCLASS KLASS = FSY == PROCSY ? PROC : FUNC;
+  CTP LCP = nullptr;
+  bool NAMED = SY == IDENT;
+  if (NAMED) {
+    SEARCHSECTION(DISPLAY[TOP], LCP);
+    if (LCP) {
+      FORW = LCP->KLASS == KLASS && LCP->PFDECKIND == DECLARED && LCP->FORWDECL;
+      if (!FORW) ERROR(160);
+    }
+  } else {
+    ERROR(2);
+  }
+  if (!FORW) {
+    LCP = NEWIDENTIFIER(NAMED ? ID : BLANKALPHA, KLASS, nullptr);
+    LCP->PFDECKIND = DECLARED;
+    LCP->PFLEV = uint8_t(LEVEL);
+    LCP->PFNAME = NPROC++;
+    if (NAMED) ENTERID(LCP);
+  } else {
+    int HIGHEST = LCAFTERMARKSTACK;
+    for (CTP P = LCP->NEXT; P != nullptr; P = P->NEXT)
+      if (P->IDTYPE && P->VADDR > HIGHEST) HIGHEST = P->VADDR;
+    LC = ADDRRANGE(HIGHEST);
+  }
+  if (NAMED) INSYMBOL();
+  return LCP;
+}
+
+// ":" type identifier after a function's parameters
+void RESULTTYPE(SETOFSYS FSYS, CTP LCP, bool FORW) {
+  if (SY != COLON) {
+    if (!FORW) ERROR(123);
+    return;
+  }
+  INSYMBOL();
+  if (SY != IDENT) {
+    ERROR(2);
+    SKIP(FSYS + SETOFSYS{SEMICOLON});
+    return;
+  }
+  if (FORW) ERROR(122);
+  CTP LCP1;
+  SEARCHID({TYPES}, LCP1);
+  LCP->IDTYPE = LCP1->IDTYPE;
+  if (LCP->IDTYPE && LCP->IDTYPE->FORM >= POWER) {
+    ERROR(120);
+    LCP->IDTYPE = nullptr;
+  }
+  INSYMBOL();
+}
+
+// EXTERN "=" number: the routine is called by that number
+void EXTERNPART(SETOFSYS FSYS, CTP LCP, bool FORW) {
+  if (FORW) ERROR(161);
+  INSYMBOL();
+  LCP->EXTERNL = true;
+  if (SY == RELOP && OP == EQOP) {
+    INSYMBOL();
+    if (SY == INTCONST)
+      LCP->PFNAME = VAL.IVAL;
+    else
+      ERROR(106);
+  } else {
+    ERROR(106);
+  }
+  do INSYMBOL();
+  while (SY != SEMICOLON);
+  INSYMBOL();
+  TEST1(FSYS, 6);
+}
+
+bool ROUTINESTART(SYMBOLN S) { return S == FUNCSY || S == PROCSY || S == BEGINSY; }
+
+// the routine's own block, compiled again after recovery as long as no
+// routine or statement part follows
+void ROUTINEBLOCK(SETOFSYS FSYS, CTP LCP) {
+  LCP->FORWDECL = false;
+  LCP->INBLOCK = true;
+  void* MARKP = ARENAALLOC(1);
+  do {
+    BLOCK(FSYS, SEMICOLON, LCP);
+    if (SY == SEMICOLON) {
+      INSYMBOL();
+      if (!ROUTINESTART(SY)) {
+        ERROR(6);
+        SKIP(FSYS);
+      }
+    } else {
+      ERROR(14);
+    }
+  } while (!ROUTINESTART(SY));
+  LCP->INBLOCK = false;
+  RELEASE(MARKP);
+}
+}  // namespace
+
+// (PROCEDURE | FUNCTION) identifier [ parameters ] [ ":" type ] ";"
+//     ( FORWARD ";" | EXTERN "=" number ";" | block ";" )
+void PROCDECLARATION(SYMBOLN FSY, SETOFSYS FSYS) {
+  ADDRRANGE LLC = LC;
+  LC = LCAFTERMARKSTACK;
+  bool FORW;
+  CTP LCP = ROUTINEENTRY(FSY, FORW);
+  int OLDLEVEL = LEVEL, OLDTOP = TOP;
+  if (LEVEL < MAXLEVEL)
+    LEVEL++;
+  else
+    ERROR(251);
+  if (TOP < DISPLIMIT) {
+    TOP++;
+    SAVETOP = TOP;
+    DISPLAY[TOP] = FORW ? LCP->NEXT : nullptr;
+  } else {
+    ERROR(250);
+  }
+  CTP LCP1;
+  if (FSY == PROCSY) {
+    PARAMETERLIST({SEMICOLON}, LCP1, FORW, FSYS);
+    if (!FORW) LCP->NEXT = LCP1;
+  } else {
+    PARAMETERLIST({SEMICOLON, COLON}, LCP1, FORW, FSYS);
+    if (!FORW) LCP->NEXT = LCP1;
+    RESULTTYPE(FSYS, LCP, FORW);
+  }
+  INTEST(SEMICOLON, 14);
+  if (SY == FORWARDSY) {
+    if (FORW)
+      ERROR(161);
+    else
+      LCP->FORWDECL = true;
+    INSYMBOL();
+    INTEST(SEMICOLON, 14);
+    TEST1(FSYS, 6);
+  } else if (SY == EXTERNSY) {
+    EXTERNPART(FSYS, LCP, FORW);
+  } else {
+    ROUTINEBLOCK(FSYS, LCP);
+  }
+  LEVEL = OLDLEVEL;
+  TOP = OLDTOP;
+  SAVETOP = TOP;
+  LC = LLC;
+}
+
+}  // namespace KESTRIN

@@ -1,0 +1,296 @@
+#include "calls/CALLS.h"
+#include "codegen/CODEGEN.h"
+#include "declarations/DECLARATIONS.h"
+#include "expressions/EXPRESSIONS.h"
+#include "lexer/LEXER.h"
+#include "objectcode/OBJECTCODE.h"
+#include "source/SOURCE.h"
+#include "symbols/SYMBOLS.h"
+
+namespace KESTRIN {
+
+void LOADOPERAND() {
+  if (GATTR.TYPTR == nullptr) return;
+  if (GATTR.TYPTR->FORM <= POWER)
+    LOAD();
+  else
+    LOADADDRESS();
+}
+
+namespace {
+bool ORDERING(OPERATORN LOP) { return LOP == LTOP || LOP == LEOP || LOP == GEOP || LOP == GTOP; }
+
+// The checks of a relation on the left operand's type report only; the
+// comparison is emitted all the same.
+void RELATIONCHECKS(OPERATORN LOP, STP LSP) {
+  switch (LSP->FORM) {
+    case POINTER:
+    case RECORDS:
+      if (ORDERING(LOP)) ERROR(131);
+      break;
+    case POWER:
+      if (LOP == LTOP || LOP == GTOP) ERROR(132);
+      break;
+    case ARRAYS:
+      if (!ISSTRING(LSP) && ORDERING(LOP)) ERROR(131);
+      break;
+    default:
+      break;
+  }
+}
+
+void RELATION(OPERATORN LOP, ATTR& LATTR) {
+  if (LOP == INOP) {
+    if (GATTR.TYPTR->FORM == POWER) {
+      if (COMPTYPES(LATTR.TYPTR, GATTR.TYPTR->STYPE))
+        BYTEGEN(OPC::INN);
+      else
+        ERROR(129);
+    } else {
+      ERROR(130);
+    }
+    return;
+  }
+  if (!COMPTYPES(LATTR.TYPTR, GATTR.TYPTR)) {
+    ERROR(129);
+    return;
+  }
+  RELATIONCHECKS(LOP, LATTR.TYPTR);
+  switch (LOP) {
+    case LTOP: CONDGEN(OPC::LES, LATTR); break;
+    case LEOP: CONDGEN(OPC::LEQ, LATTR); break;
+    case EQOP: CONDGEN(OPC::EQU, LATTR); break;
+    case GTOP: CONDGEN(OPC::LEQ, LATTR); BYTEGEN(OPC::NOT); break;
+    case GEOP: CONDGEN(OPC::LES, LATTR); BYTEGEN(OPC::NOT); break;
+    case NEOP: CONDGEN(OPC::EQU, LATTR); BYTEGEN(OPC::NOT); break;
+    default: break;
+  }
+}
+}  // namespace
+
+// expression = simple expression [ relation simple expression ]
+void EXPRESSION(SETOFSYS FSYS) {
+  SIMPLEEXPRESSION(FSYS + SETOFSYS{RELOP});
+  if (SY != RELOP) return;
+  LOADOPERAND();
+  ATTR LATTR = GATTR;
+  OPERATORN LOP = OP;
+  INSYMBOL();
+  SIMPLEEXPRESSION(FSYS);
+  LOADOPERAND();
+  if (LATTR.TYPTR && GATTR.TYPTR) RELATION(LOP, LATTR);
+  GATTR.TYPTR = BOOLPTR;
+  GATTR.KIND = EXPR;
+}
+
+// simple expression = [ "+" | "-" ] term { adding operator term }
+void SIMPLEEXPRESSION(SETOFSYS FSYS) {
+  bool SIGNED = false;
+  if (SY == ADDOP && (OP == PLUS || OP == MINUS)) {
+    SIGNED = OP == MINUS;
+    INSYMBOL();
+  }
+  TERM(FSYS + SETOFSYS{ADDOP});
+  if (SIGNED) {
+    LOAD();
+    if (COMPTYPES(GATTR.TYPTR, INTPTR)) {
+      BYTEGEN(OPC::NGI);
+    } else {
+      ERROR(134);
+      GATTR.TYPTR = nullptr;
+    }
+  }
+  while (SY == ADDOP) {
+    LOAD();
+    ATTR LATTR = GATTR;
+    OPERATORN LOP = OP;
+    INSYMBOL();
+    TERM(FSYS + SETOFSYS{ADDOP});
+    LOAD();
+    if (LATTR.TYPTR && GATTR.TYPTR) {
+      if (LOP == PLUS)
+        OPCOMP(LATTR, OPC::ADI, 0, OPC::UNI);
+      else if (LOP == MINUS)
+        OPCOMP(LATTR, OPC::SBI, 0, OPC::DIF);
+      else
+        OPCOMP(LATTR, 0, OPC::IOR, 0);
+    } else {
+      GATTR.TYPTR = nullptr;
+    }
+    GATTR.KIND = EXPR;
+  }
+}
+
+// term = factor { multiplying operator factor }
+void TERM(SETOFSYS FSYS) {
+  FACTOR(FSYS + SETOFSYS{MULOP});
+  while (SY == MULOP) {
+    LOAD();
+    ATTR LATTR = GATTR;
+    OPERATORN LOP = OP;
+    INSYMBOL();
+    FACTOR(FSYS + SETOFSYS{MULOP});
+    LOAD();
+    if (LATTR.TYPTR && GATTR.TYPTR) {
+      if (LOP == MUL)
+        OPCOMP(LATTR, OPC::MPI, 0, OPC::INT);
+      else if (LOP == IDIV)
+        OPCOMP(LATTR, OPC::DVI, 0, 0);
+      else if (LOP == IMOD)
+        OPCOMP(LATTR, OPC::MOD, 0, 0);
+      else
+        OPCOMP(LATTR, 0, OPC::AND, 0);
+    } else {
+      GATTR.TYPTR = nullptr;
+    }
+  }
+}
+
+// The instruction of an operator, chosen by the class of its operands;
+// the result keeps the type of the right operand.
+void OPCOMP(ATTR& LATTR, int OPI, int OPB, int OPS) {
+  int OPCODE = 0;
+  if (COMPTYPES(LATTR.TYPTR, INTPTR) && COMPTYPES(GATTR.TYPTR, INTPTR))
+    OPCODE = OPI;
+  else if (COMPTYPES(LATTR.TYPTR, BOOLPTR) && COMPTYPES(GATTR.TYPTR, BOOLPTR))
+    OPCODE = OPB;
+  else if (LATTR.TYPTR->FORM == POWER && COMPTYPES(LATTR.TYPTR, GATTR.TYPTR))
+    OPCODE = OPS;
+  if (OPCODE != 0) {
+    BYTEGEN(OPCODE);
+  } else {
+    ERROR(134);
+    GATTR.TYPTR = nullptr;
+  }
+}
+
+namespace {
+// One factor, chosen by its first symbol.
+void FACTORITEM(SETOFSYS FSYS) {
+  switch (SY) {
+    case IDENT: {
+      CTP LCP;
+      SEARCHID({KONST, VARS, FUNC}, LCP);
+      INSYMBOL();
+      if (LCP->KLASS == FUNC) {
+        CALL(FSYS, LCP);
+        GATTR.KIND = EXPR;
+      } else if (LCP->KLASS == KONST) {
+        GATTR.TYPTR = LCP->IDTYPE;
+        GATTR.KIND = CST;
+        GATTR.CVAL = LCP->VALUES;
+      } else {
+        SELECTOR(FSYS, LCP);
+      }
+      break;
+    }
+    case INTCONST:
+      GATTR.TYPTR = INTPTR;
+      GATTR.KIND = CST;
+      GATTR.CVAL = VAL;
+      INSYMBOL();
+      break;
+    case STRINGCONST:
+      GATTR.TYPTR = LGTH == 1 ? CHARPTR : STRINGTYPE(LGTH);
+      GATTR.KIND = CST;
+      GATTR.CVAL = VAL;
+      if (LGTH == 0) GATTR.CVAL.VALP = nullptr;
+      INSYMBOL();
+      break;
+    case NOTSY:
+      INSYMBOL();
+      FACTOR(FSYS);
+      LOAD();
+      BYTEGEN(OPC::NOT);
+      if (GATTR.TYPTR && !COMPTYPES(GATTR.TYPTR, BOOLPTR)) {
+        ERROR(135);
+        GATTR.TYPTR = nullptr;
+      }
+      break;
+    case LPARENT:
+      INSYMBOL();
+      EXPRESSION(FSYS + SETOFSYS{RPARENT});
+      INTEST(RPARENT, 4);
+      break;
+    case LBRACK:
+      SETEXPRESSION(FSYS);
+      break;
+    default:
+      break;
+  }
+}
+}  // namespace
+
+// factor = constant | variable | function call | "(" expression ")"
+//        | NOT factor | set constructor
+void FACTOR(SETOFSYS FSYS) {
+  if (!IN(SY, FACBEGSYS)) {
+    ERROR(58);
+    SKIP(FSYS + FACBEGSYS);
+    GATTR.TYPTR = nullptr;
+  }
+  while (IN(SY, FACBEGSYS)) {
+    FACTORITEM(FSYS);
+    TEST2(FSYS, 6, FACBEGSYS);
+  }
+}
+
+// "[" [ member { "," member } ] "]": constant members are gathered into
+// one image, computed ones pushed as singleton sets and joined
+void SETEXPRESSION(SETOFSYS FSYS) {
+  INSYMBOL();
+  INTSET CSTPART = 0;
+  bool VARPART = false;
+  STP LSP = NEWSTRUCTURE(POWER, SETSIZE);
+  LSP->STYPE = nullptr;
+  if (SY == RBRACK) {
+    GATTR.TYPTR = LSP;
+    GATTR.KIND = CST;
+    INSYMBOL();
+  } else {
+    for (;;) {
+      EXPRESSION(FSYS + SETOFSYS{RBRACK, COMMA});
+      if (GATTR.TYPTR) {
+        if (GATTR.TYPTR->FORM != SCALAR && GATTR.TYPTR->FORM != SUBRANGE) {
+          ERROR(136);
+          GATTR.TYPTR = nullptr;
+        } else if (COMPTYPES(LSP->STYPE, GATTR.TYPTR)) {
+          if (GATTR.KIND == CST) {
+            int32_t M = GATTR.CVAL.IVAL;
+            if (M < 0 || M > SETMAX)
+              ERROR(302);
+            else
+              CSTPART |= INTSET{1} << M;
+          } else {
+            LOAD();
+            BYTEGEN(OPC::SGS);
+            if (VARPART)
+              BYTEGEN(OPC::UNI);
+            else
+              VARPART = true;
+          }
+          LSP->STYPE = GATTR.TYPTR;
+          GATTR.TYPTR = LSP;
+        } else {
+          ERROR(137);
+        }
+      }
+      if (SY != COMMA) break;
+      INSYMBOL();
+    }
+    INTEST(RBRACK, 12);
+  }
+  if (VARPART) {
+    if (CSTPART != 0) {
+      LDCS(CSTPART);
+      BYTEGEN(OPC::UNI);
+    }
+    GATTR.KIND = EXPR;
+  } else {
+    CSP LVP = NEWCONSTANT();
+    LVP->PVAL = CSTPART;
+    GATTR.CVAL.VALP = LVP;
+  }
+}
+
+}  // namespace KESTRIN

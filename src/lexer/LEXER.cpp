@@ -1,0 +1,255 @@
+#include "lexer/LEXER.h"
+
+#include "source/SOURCE.h"
+
+namespace KESTRIN {
+
+ALPHA RW[32];
+int FRW[9];
+SYMBOLN RSY[32];
+OPERATORN ROP[32];
+SYMBOLN SSY[128];
+OPERATORN SOP[128];
+
+void FILLLEXTABLES() {
+  static const char* const WORDS[32] = {
+      "IF", "DO", "OF", "IN", "OR", "TO", "END", "FOR", "VAR", "DIV", "MOD",
+      "SET", "AND", "NOT", "THEN", "ELSE", "TYPE", "CASE", "BEGIN", "UNTIL",
+      "WHILE", "ARRAY", "CONST", "REPEAT", "RECORD", "PACKED", "EXTERN",
+      "DOWNTO", "FORWARD", "PROGRAM", "FUNCTION", "PROCEDUR"};
+  static const SYMBOLN SYMS[32] = {
+      IFSY, DOSY, OFSY, RELOP, ADDOP, TOSY, ENDSY, FORSY, VARSY, MULOP, MULOP,
+      SETSY, MULOP, NOTSY, THENSY, ELSESY, TYPESY, CASESY, BEGINSY, UNTILSY,
+      WHILESY, ARRAYSY, CONSTSY, REPEATSY, RECORDSY, PACKEDSY, EXTERNSY,
+      DOWNTOSY, FORWARDSY, PROGSY, FUNCSY, PROCSY};
+  static const int FIRST[9] = {0, 0, 6, 14, 18, 23, 28, 30, 32};
+  for (int I = 0; I < 32; I++) {
+    RW[I] = MAKEALPHA(WORDS[I]);
+    RSY[I] = SYMS[I];
+  }
+  for (int I = 0; I < 9; I++) FRW[I] = FIRST[I];
+  for (int I = 0; I < 128; I++) {
+    SSY[I] = OTHERSY;
+    SOP[I] = NOOP;
+  }
+  struct SPECIAL { char C; SYMBOLN S; OPERATORN O; };
+  static const SPECIAL SPECIALS[] = {
+      {'+', ADDOP, PLUS}, {'-', ADDOP, MINUS}, {'*', MULOP, MUL},
+      {'/', MULOP, IDIV}, {'(', LPARENT, NOOP}, {')', RPARENT, NOOP},
+      {'=', RELOP, EQOP}, {',', COMMA, NOOP}, {'.', PERIOD, NOOP},
+      {'[', LBRACK, NOOP}, {']', RBRACK, NOOP}, {':', COLON, NOOP},
+      {'^', ARROW, NOOP}, {'<', RELOP, LTOP}, {'>', RELOP, GTOP},
+      {';', SEMICOLON, NOOP}};
+  for (const SPECIAL& P : SPECIALS) {
+    SSY[int(P.C)] = P.S;
+    SOP[int(P.C)] = P.O;
+  }
+  for (OPERATORN& O : ROP) O = NOOP;
+  ROP[3] = INOP;
+  ROP[4] = OROP;
+  ROP[9] = IDIV;
+  ROP[10] = IMOD;
+  ROP[12] = ANDOP;
+}
+
+int32_t STRINGSIZE(CSP LVP) {
+  int32_t N = 0;
+  for (; LVP != nullptr; LVP = LVP->SPTR) N += LVP->SLGTH;
+  return N;
+}
+
+namespace {
+bool ISLETTER(char C) { return C >= 'A' && C <= 'Z'; }
+bool ISDIGIT(char C) { return C >= '0' && C <= '9'; }
+
+// identifier or reserved word: the first 8 letters and digits are kept
+void IDENTIFIERORWORD() {
+  KK = 0;
+  ID = BLANKALPHA;
+  do {
+    if (KK < 8) ID.C[KK++] = CH;
+    NEXTCH();
+  } while (ISDIGIT(CH) || ISLETTER(CH));
+  SY = IDENT;
+  OP = NOOP;
+  for (int I = FRW[KK - 1]; I < FRW[KK]; I++)
+    if (RW[I] == ID) {
+      SY = RSY[I];
+      OP = ROP[I];
+    }
+}
+
+// decimal number; every value up to 32769 passes the range test
+void DECIMALNUMBER() {
+  OP = NOOP;
+  bool TEST = false;
+  int32_t K = 0;
+  do {
+    if (K <= MXINT10)
+      K = K * 10 + (ICH - A0);
+    else
+      TEST = true;
+    NEXTCH();
+  } while (ISDIGIT(CH));
+  if (TEST) ERROR(203);
+  VAL.IVAL = K;
+  SY = INTCONST;
+}
+
+int HEXDIGIT(char C) {
+  if (ISDIGIT(C)) return C - '0';
+  if (C >= 'A' && C <= 'F') return C - 'A' + 10;
+  return -1;
+}
+
+// hexadecimal number after "$": no range test, 32 bits kept
+void HEXNUMBER() {
+  OP = NOOP;
+  uint32_t K = 0;
+  int D;
+  do {
+    NEXTCH();
+    D = HEXDIGIT(CH);
+    if (D >= 0) K = K * 16 + uint32_t(D);
+  } while (D >= 0);
+  VAL.IVAL = int32_t(K);
+  SY = INTCONST;
+}
+
+// appends a chunk of N characters to the chain whose last chunk is LVP
+void APPENDCHUNK(CSP& LVP, const char* CHSTRING, int N) {
+  CSP LVP1 = NEWCONSTANT();
+  LVP1->SLGTH = uint8_t(N);
+  LVP1->SPTR = nullptr;
+  std::memcpy(LVP1->SVAL, CHSTRING, size_t(N));
+  if (LVP == nullptr)
+    VAL.VALP = LVP1;
+  else
+    LVP->SPTR = LVP1;
+  LVP = LVP1;
+}
+
+// string in single or double quotes, kept in chunks of 8 characters; a
+// doubled quote stands for one quote character
+void STRING() {
+  char CHSTRING[STRGLGTH];
+  LGTH = 0;
+  SY = STRINGCONST;
+  OP = NOOP;
+  CSP LVP = nullptr;
+  char QUOTECHAR = CH;
+  do {
+    do {
+      if (CHCNT > LINELENGTH) ERROR(202);
+      NEXTCH();
+      LGTH++;
+      if (LGTH > STRGLGTH) {
+        APPENDCHUNK(LVP, CHSTRING, STRGLGTH);
+        LGTH = 1;
+      }
+      CHSTRING[LGTH - 1] = CH;
+    } while (CH != QUOTECHAR);
+    NEXTCH();
+  } while (CH == QUOTECHAR);
+  LGTH--;
+  if (LGTH == 1 && LVP == nullptr) {
+    VAL.IVAL = uint8_t(CHSTRING[0]);
+    return;
+  }
+  if (LGTH != 0) APPENDCHUNK(LVP, CHSTRING, LGTH);
+  if (LVP != nullptr) LGTH = STRINGSIZE(VAL.VALP);
+}
+
+// "(*" ... "*)": the asterisk of the opening pair does not count
+void PARENCOMMENT() {
+  NEXTCH();
+  for (;;) {
+    while (CH != '*') NEXTCH();
+    NEXTCH();
+    if (CH == ')') break;
+  }
+  NEXTCH();
+}
+
+void BRACECOMMENT() {
+  do NEXTCH();
+  while (CH != '}');
+  NEXTCH();
+}
+}  // namespace
+
+void INSYMBOL() {
+  bool COMNT;
+  do {
+    COMNT = true;
+    while (CH == ' ' || ICH == ATAB) NEXTCH();
+    if (ISLETTER(CH)) {
+      IDENTIFIERORWORD();
+    } else if (ISDIGIT(CH)) {
+      DECIMALNUMBER();
+    } else if (CH == '\'' || CH == '"') {
+      STRING();
+    } else if (CH == ':') {
+      OP = NOOP;
+      NEXTCH();
+      if (CH == '=') {
+        SY = BECOMES;
+        NEXTCH();
+      } else {
+        SY = COLON;
+      }
+    } else if (CH == '.') {
+      OP = NOOP;
+      NEXTCH();
+      if (CH == '.') {
+        SY = COLON;
+        NEXTCH();
+      } else {
+        SY = PERIOD;
+      }
+    } else if (CH == '<') {
+      NEXTCH();
+      SY = RELOP;
+      if (CH == '=') {
+        OP = LEOP;
+        NEXTCH();
+      } else if (CH == '>') {
+        OP = NEOP;
+        NEXTCH();
+      } else {
+        OP = LTOP;
+      }
+    } else if (CH == '>') {
+      NEXTCH();
+      SY = RELOP;
+      if (CH == '=') {
+        OP = GEOP;
+        NEXTCH();
+      } else {
+        OP = GTOP;
+      }
+    } else if (CH == '(') {
+      NEXTCH();
+      if (CH == '*') {
+        PARENCOMMENT();
+        COMNT = false;
+      } else {
+        SY = LPARENT;
+        OP = NOOP;
+      }
+    } else if (CH == '{') {
+      BRACECOMMENT();
+      COMNT = false;
+    } else if (CH == '$') {
+      HEXNUMBER();
+    } else {
+      // characters 128..255 have no table entry and count as OTHERSY
+      SY = ICH < 128 ? SSY[ICH] : OTHERSY;
+      OP = ICH < 128 ? SOP[ICH] : NOOP;
+      NEXTCH();
+      if (SY == OTHERSY) ERROR(399);
+    }
+  } while (!COMNT);
+}
+
+}  // namespace KESTRIN

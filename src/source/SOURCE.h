@@ -1,0 +1,61 @@
+// Source input, listing and diagnostics: the text files of a run, the line
+// reader that feeds the lexer, the error report of every line, and ERROR.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "core/CORE.h"
+
+namespace KESTRIN {
+
+// ------------------------------------------------------------ text files
+// Buffered text output. A failed write ends the run through IOFAILURE.
+struct TEXTOUT {
+  FILE* F = nullptr;
+  std::string NAME;
+  char BUF[1 << 16];
+  size_t N = 0;
+};
+
+extern TEXTOUT OUTPUTFILE;  // the object file
+extern TEXTOUT ERRORFILE;   // the listing file
+extern FILE* CONSOLEOUT;    // the console (standard output of the run)
+extern std::string IOMESSAGE; // what failed, for the driver to report
+
+void CREATEFILE(TEXTOUT& T, const std::string& NAME);
+void FLUSHFILE(TEXTOUT& T);
+void CLOSEFILE(TEXTOUT& T);
+// Closes without reporting anything: used when a run is abandoned.
+void DISCARDFILE(TEXTOUT& T);
+inline void PUTCH(TEXTOUT& T, char C) {
+  if (T.N == sizeof T.BUF) FLUSHFILE(T);
+  T.BUF[T.N++] = C;
+}
+void PUTSTR(TEXTOUT& T, const char* S);
+void PUTSTR(TEXTOUT& T, const std::string& S);
+inline void PUTLN(TEXTOUT& T) { PUTCH(T, '\n'); }
+
+// Records the failed operation on FILENAME with the system's reason ERRNUM
+// and leaves the compilation.
+[[noreturn]] void IOFAIL(const std::string& FILENAME, int ERRNUM);
+
+// The source file, read through a buffer of its own.
+void OPENSOURCE(const std::string& NAME);
+void CLOSESOURCE();
+
+// ----------------------------------------------------------- line reader
+void BEGINLINE();  // reads the next non-empty line into LINE
+void ENDLINE();    // writes the current line's error report, if any
+void NEXTCH();     // advances CH to the next character of the source
+void ERROR(int FERRNR);
+
+// Hooks of the host system: they have no effect here.
+inline void SETHSP() {}
+inline void SETHSR() {}
+inline void TTYOUT() {}
+inline void RELEASE(void* /*MARKP*/) {}
+
+void INITSOURCESTATE();
+
+}  // namespace KESTRIN
