@@ -155,7 +155,10 @@ std::string SETTEXT(const std::vector<int>& M) {
       OUT += std::to_string(M[I]) + ".." + std::to_string(M[J]);
     } else {
       OUT += std::to_string(M[I]);
-      if (J > I) OUT += "," + std::to_string(M[J]);
+      if (J > I) {
+        OUT += ',';
+        OUT += std::to_string(M[J]);
+      }
     }
     I = J + 1;
   }

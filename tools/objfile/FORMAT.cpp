@@ -175,7 +175,10 @@ std::string DUMPRECORDS(const OBJECT& OBJ) {
       if (R.ADDRESS >= 0)
         WHAT += " at " + std::to_string(R.ADDRESS) + ".." + std::to_string(R.ADDRESS + N - 1);
       WHAT += ":";
-      for (int I = 1; I <= N; I++) WHAT += " " + std::to_string(R.FIELDS[I]);
+      for (int I = 1; I <= N; I++) {
+        WHAT += ' ';
+        WHAT += std::to_string(R.FIELDS[I]);
+      }
     } else if (R.TAG == '2' && R.FIELDS.size() == 4) {
       int LOC = R.FIELDS[0] * 256 + R.FIELDS[1], VAL = R.FIELDS[2] * 256 + R.FIELDS[3];
       WHAT = "fix-up: " + std::to_string(LOC) + ".." + std::to_string(LOC + 1) + " := " +

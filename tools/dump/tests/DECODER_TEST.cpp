@@ -63,11 +63,13 @@ TEST(Decoder, CaseTableWithEveryValue) {
                    "STR2 0,10", "UJP 105", "XJP 1..3", "else: none", "case 1: 108",
                    "case 2: none", "case 3: 114"}));
 
-  BYTES IMAGE(100, 0);
-  for (int B : CASE) IMAGE.push_back(uint8_t(B));
-  IMAGE[125] = 0, IMAGE[126] = 133;  // the ELSE part
-  for (int B : {0, 128, 10, 178, 0, 105, 161}) IMAGE.push_back(uint8_t(B));
-  IMAGE[106] = 0, IMAGE[107] = 139;
+  // at 100, with the ELSE part X := 0 after the table
+  CODE ELSE = {0, 128, 10, 178, 0, 105, 161};
+  BYTES IMAGE(100 + CASE.size() + ELSE.size(), 0);
+  for (size_t I = 0; I < CASE.size(); I++) IMAGE[100 + I] = uint8_t(CASE[I]);
+  for (size_t I = 0; I < ELSE.size(); I++) IMAGE[100 + CASE.size() + I] = uint8_t(ELSE[I]);
+  IMAGE.at(125) = 0, IMAGE.at(126) = 133;  // its else entry
+  IMAGE.at(106) = 0, IMAGE.at(107) = 139;  // the exit jump passes it
   DECODED D = DECODE(IMAGE, 100, int(IMAGE.size()));
   ASSERT_EQ(D.MODE, DECODEMODE::CLEAN);
   const INSTRUCTION& X = D.CODE[9];
