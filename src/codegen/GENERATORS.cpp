@@ -14,7 +14,7 @@ void LDCIGEN(int32_t VALUE) {
     BYTEGEN(OPC::LDCI0 + VALUE);
   } else if (VALUE < 0) {
     BYTEGEN(OPC::LDCN);
-    ADDRGEN(-VALUE);
+    ADDRGEN(-int64_t(VALUE));
   } else {
     BYTEGEN(OPC::LDCIW);
     ADDRGEN(VALUE);
@@ -117,7 +117,7 @@ void GENINC(int32_t INCR) {
     ADDRGEN(INCR);
   } else {
     BYTEGEN(OPC::DEC);
-    ADDRGEN(-INCR);
+    ADDRGEN(-int64_t(INCR));
   }
 }
 

@@ -92,6 +92,10 @@ extern const ALPHA BLANKALPHA;    // eight blanks
 
 using ADDRRANGE = uint16_t;       // 16 bits, taken modulo 65536 when stored
 
+// Integer negation as the target's 32-bit compile-time values do it: the
+// smallest value stays itself instead of overflowing.
+inline int32_t NEG32(int32_t X) { return int32_t(0u - uint32_t(X)); }
+
 // --------------------------------------------------------------- records
 struct STRUCTURE;
 struct IDENTIFIER;

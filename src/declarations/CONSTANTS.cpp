@@ -23,6 +23,7 @@ void CONSTANT(SETOFSYS FSYS, STP& FSP, VALU& FVALU) {
     if (SY == STRINGCONST) {
       LSP = LGTH == 1 ? CHARPTR : STRINGTYPE(LGTH);
       FVALU = VAL;
+      if (LGTH == 0) FVALU.VALP = nullptr;  // the empty string has no chunks
       INSYMBOL();
     } else {
       int SIGN = 0;
@@ -37,7 +38,7 @@ void CONSTANT(SETOFSYS FSYS, STP& FSP, VALU& FVALU) {
         FVALU = LCP->VALUES;
         if (SIGN != 0) {
           if (LSP == INTPTR) {
-            if (SIGN < 0) FVALU.IVAL = -FVALU.IVAL;
+            if (SIGN < 0) FVALU.IVAL = NEG32(FVALU.IVAL);
           } else {
             ERROR(105);
           }
@@ -45,7 +46,7 @@ void CONSTANT(SETOFSYS FSYS, STP& FSP, VALU& FVALU) {
         INSYMBOL();
       } else if (SY == INTCONST) {
         LSP = INTPTR;
-        FVALU.IVAL = SIGN < 0 ? -VAL.IVAL : VAL.IVAL;
+        FVALU.IVAL = SIGN < 0 ? NEG32(VAL.IVAL) : VAL.IVAL;
         INSYMBOL();
       } else {
         ERROR(106);

@@ -35,7 +35,7 @@ void BYTEGEN(int BYTE) {
 
 // Division truncates toward zero, so a negative value gives the low bytes
 // of its quotient and signed remainder (-1 becomes 0 255).
-void ADDRGEN(int ADDR) {
+void ADDRGEN(int64_t ADDR) {
   BYTEGEN(ADDR / 256);
   BYTEGEN(ADDR % 256);
 }

@@ -7,7 +7,7 @@
 namespace KESTRIN {
 
 void BYTEGEN(int BYTE);                 // emit one byte
-void ADDRGEN(int ADDR);                 // emit a 16-bit operand, high byte first
+void ADDRGEN(int64_t ADDR);             // emit a 16-bit operand, high byte first
 void GENUJPENT(int FOP, int FP2);       // an opcode and its 16-bit operand
 void PLANTADDR(int LOC, int VAL);       // fill in a forward operand at LOC
 void WRITEOUT();                        // write the buffered bytes as a "P1" record
