@@ -8,6 +8,27 @@ using namespace KTEST;
 
 namespace {
 
+// The mark line for errors recorded at these positions: a caret under each
+// position, or right behind the previous number when that one reaches
+// further; a shared position gets a comma.
+std::string MARKLINE(const std::vector<MARK>& MARKS) {
+  std::string L = "****";
+  int LASTPOS = 0, FREEPOS = 1;
+  for (const MARK& M : MARKS) {
+    if (M.POS == LASTPOS) {
+      L += ',';
+    } else {
+      for (; FREEPOS < M.POS; ++FREEPOS) L += ' ';
+      L += '^';
+      LASTPOS = M.POS;
+    }
+    std::string N = std::to_string(M.NMR);
+    L += N;
+    FREEPOS += int(N.size()) + 1;
+  }
+  return L;
+}
+
 // Fragments placed in the program heading, which is passed over symbol by
 // symbol up to its semicolon: only the lexer can object to them. AT is the
 // position in the fragment (from 1) where each error is marked.
@@ -38,16 +59,14 @@ TEST(Lexer, ReportsOnlyItsOwnErrorsInsideAHeading) {
   for (const CASE& C : CASES) {
     std::string LINE = "PROGRAM P " + C.FRAGMENT + ";";
     RESULT RES = COMPILE(LINE + "\nBEGIN END.\n");
-    std::vector<MARK> GOT;
-    for (const auto& REP : RES.LST.REPORTS) {
-      EXPECT_EQ(REP.LINE, 1) << C.FRAGMENT;
-      for (const auto& M : REP.MARKS) GOT.push_back({M.POS - 10, M.NMR});
+    if (C.MARKS.empty()) {
+      EXPECT_EQ(RES.LISTING, "No errors in T.PAS\n") << C.FRAGMENT;
+      continue;
     }
-    ASSERT_EQ(GOT.size(), C.MARKS.size()) << C.FRAGMENT << "\n" << RES.LISTING;
-    for (size_t I = 0; I < GOT.size(); ++I) {
-      EXPECT_EQ(GOT[I].NMR, C.MARKS[I].NMR) << C.FRAGMENT << " error " << I;
-      EXPECT_EQ(GOT[I].POS, C.MARKS[I].POS) << C.FRAGMENT << " error " << I;
-    }
+    std::vector<MARK> AT = C.MARKS;
+    for (MARK& M : AT) M.POS += 10;
+    EXPECT_EQ(RES.LISTING, "\n    1 " + LINE + "\n" + MARKLINE(AT) + "\nCompiler errors in T.PAS\n")
+        << C.FRAGMENT;
   }
 }
 
