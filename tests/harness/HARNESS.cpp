@@ -294,6 +294,10 @@ LISTINGFILE PARSELISTING(const std::string& TEXT) {
 
 // ------------------------------------------------------------- the runs
 
+void PrintTo(VIA HOW, std::ostream* OS) {
+  *OS << (HOW == VIA::INPROCESS ? "in-process" : "executable");
+}
+
 bool RESULT::HAS(const std::string& NAME) const {
   for (const auto& N : NAMES)
     if (N == NAME) return true;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <map>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -75,6 +76,7 @@ struct LISTINGFILE {
 LISTINGFILE PARSELISTING(const std::string& TEXT);
 
 enum class VIA { INPROCESS, EXECUTABLE };
+void PrintTo(VIA HOW, std::ostream* OS);  // names the way in test listings
 
 // What to run: the folder is prepared with FILES, DIRS and LINKS, then the
 // compiler is started there with ARGS after the program name and STDIN as
