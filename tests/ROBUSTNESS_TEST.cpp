@@ -119,7 +119,7 @@ TEST(Robustness, SurvivesDeepNesting) {
   for (const std::string& S : SOURCES) {
     RESULT RES = COMPILE(S, VIA::EXECUTABLE);
     EXPECT_TRUE(RES.STATUS == 0 || RES.STATUS == KESTRIN::EXITTOODEEP)
-        << S.substr(0, 40) << ": status " << RES.STATUS;
+        << S.substr(0, 40) << ": status " << RES.STATUS << "\n" << RES.ERRTEXT.substr(0, 600);
   }
 }
 
