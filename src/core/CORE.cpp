@@ -1,8 +1,14 @@
 #include "core/CORE.h"
 
+#include <pthread.h>
+
 #include <cstdlib>
 #include <new>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace KESTRIN {
 
@@ -40,6 +46,7 @@ int SAVETOP;
 CTP DISPLAY[DISPLIMIT + 1];
 ATTR GATTR;
 ALPHA NA[13];
+int DEPTH;
 
 SETOFSYS CONSTBEGSYS, SIMPTYPEBEGSYS, TYPEBEGSYS, TYPEDELS, BLOCKBEGSYS,
     SELECTSYS, FACBEGSYS, STATBEGSYS;
@@ -99,6 +106,38 @@ void INITCORESTATE() {
   for (CTP& D : DISPLAY) D = nullptr;
   GATTR = ATTR{};
   for (ALPHA& A : NA) A = BLANKALPHA;
+  DEPTH = 0;
+}
+
+// ------------------------------------------------------ non-local exits
+// The address sanitizer clears the marks of the frames an exception
+// unwinds only while the stack in use is small; deeply nested source
+// leaves it far larger. In such a build the whole stack of the compiling
+// thread is cleared before the exception is thrown.
+static void CLEARSTACKMARKS() {
+#if defined(__SANITIZE_ADDRESS__)
+  pthread_attr_t A;
+  if (pthread_getattr_np(pthread_self(), &A) != 0) return;
+  void* LOW;
+  size_t SIZE;
+  if (pthread_attr_getstack(&A, &LOW, &SIZE) == 0) __asan_unpoison_memory_region(LOW, SIZE);
+  pthread_attr_destroy(&A);
+#endif
+}
+
+void LEAVEENDOFSOURCE() {
+  CLEARSTACKMARKS();
+  throw ENDOFSOURCE{};
+}
+
+void LEAVEIOFAILURE() {
+  CLEARSTACKMARKS();
+  throw IOFAILURE{};
+}
+
+void LEAVETOODEEP() {
+  CLEARSTACKMARKS();
+  throw TOODEEP{};
 }
 
 // ---------------------------------------------------------------- arena

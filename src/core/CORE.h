@@ -254,7 +254,26 @@ void RELEASEALL();
 // by the driver's entry point; errors in the source are never thrown.
 struct ENDOFSOURCE {};
 struct IOFAILURE {};
+[[noreturn]] void LEAVEENDOFSOURCE();
+[[noreturn]] void LEAVEIOFAILURE();
+[[noreturn]] void LEAVETOODEEP();
 // The nesting guard: a source nested deeper than the compiler accepts.
 struct TOODEEP {};
+
+// Every recursive parsing routine (BLOCK, TYP, FIELDLIST, STATEMENT,
+// EXPRESSION, FACTOR) counts one level while it runs; a source that nests
+// them more than MAXDEPTH levels deep ends the run with TOODEEP rather than
+// exhausting the stack. A parenthesised expression costs two levels (its
+// EXPRESSION and its FACTOR), a nested statement one.
+constexpr int MAXDEPTH = 1000000;
+extern int DEPTH;
+struct NESTING {
+  NESTING() {
+    if (++DEPTH > MAXDEPTH) LEAVETOODEEP();
+  }
+  ~NESTING() { --DEPTH; }
+  NESTING(const NESTING&) = delete;
+  NESTING& operator=(const NESTING&) = delete;
+};
 
 }  // namespace KESTRIN

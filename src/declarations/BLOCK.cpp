@@ -10,6 +10,7 @@ namespace KESTRIN {
 
 // block = [ CONST ... ] [ TYPE ... ] [ VAR ... ] { routine } BEGIN ... END
 void BLOCK(SETOFSYS FSYS, SYMBOLN FSY, CTP FPROCP) {
+  NESTING GUARD;
   do {
     if (SY == CONSTSY) {
       INSYMBOL();

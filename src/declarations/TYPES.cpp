@@ -215,6 +215,7 @@ STP RECORDTYPE(SETOFSYS FSYS) {
 
 // type = simple type | "^" type identifier | [ PACKED ] structured type
 void TYP(SETOFSYS FSYS, STP& FSP, ADDRRANGE& FSIZE) {
+  NESTING GUARD;
   TEST2(TYPEBEGSYS, 10, FSYS);
   STP LSP = nullptr;
   if (IN(SY, TYPEBEGSYS)) {
@@ -319,6 +320,7 @@ void VARIANTPART(SETOFSYS FSYS, ADDRRANGE& DISPL) {
 // field list = [ fixed part ] [ variant part ]. Inside one declaration
 // a, b, c: T the last name gets the lowest offset.
 void FIELDLIST(SETOFSYS FSYS, ADDRRANGE& DISPL) {
+  NESTING GUARD;
   TEST2({IDENT, CASESY}, 19, FSYS);
   CTP LAST = nullptr;  // the fields so far, chained backwards through NEXT
   while (SY == IDENT) {

@@ -111,6 +111,13 @@ void SUMMARY(bool COMPLETE, CONSOLE CON) {
   }
 }
 
+// The files of a run that cannot finish are closed as far as written.
+void ABANDON() {
+  CLOSESOURCE();
+  DISCARDFILE(OUTPUTFILE);
+  DISCARDFILE(ERRORFILE);
+}
+
 int RUN(int ARGC, const char* const* ARGV, CONSOLE CON) {
   SETHSP();
   SETHSR();
@@ -143,10 +150,14 @@ int RUN(int ARGC, const char* const* ARGV, CONSOLE CON) {
     return EXITOK;
   } catch (IOFAILURE&) {
     std::fprintf(CON.ERR, "kestrin: %s\n", IOMESSAGE.c_str());
-    CLOSESOURCE();
-    DISCARDFILE(OUTPUTFILE);
-    DISCARDFILE(ERRORFILE);
+    ABANDON();
     return EXITIOFAILURE;
+  } catch (TOODEEP&) {
+    std::fprintf(CON.ERR,
+                 "kestrin: %s: line %ld: the program is nested more than %d levels deep\n",
+                 INPUTFILENAME.c_str(), long(LINECOUNT), MAXDEPTH);
+    ABANDON();
+    return EXITTOODEEP;
   }
 }
 
@@ -165,7 +176,7 @@ void* RUNTHREAD(void* P) {
   return nullptr;
 }
 
-constexpr size_t COMPILESTACK = size_t(1) << 30;
+constexpr size_t COMPILESTACK = size_t(4) << 30;
 }  // namespace
 
 int COMPILE(int ARGC, const char* const* ARGV, CONSOLE CON) {

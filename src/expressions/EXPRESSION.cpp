@@ -70,6 +70,7 @@ void RELATION(OPERATORN LOP, ATTR& LATTR) {
 
 // expression = simple expression [ relation simple expression ]
 void EXPRESSION(SETOFSYS FSYS) {
+  NESTING GUARD;
   SIMPLEEXPRESSION(FSYS + SETOFSYS{RELOP});
   if (SY != RELOP) return;
   LOADOPERAND();
@@ -224,6 +225,7 @@ void FACTORITEM(SETOFSYS FSYS) {
 // factor = constant | variable | function call | "(" expression ")"
 //        | NOT factor | set constructor
 void FACTOR(SETOFSYS FSYS) {
+  NESTING GUARD;
   if (!IN(SY, FACBEGSYS)) {
     ERROR(58);
     SKIP(FSYS + FACBEGSYS);

@@ -14,7 +14,7 @@ std::string IOMESSAGE;
 // --------------------------------------------------------------- output
 void IOFAIL(const std::string& FILENAME, int ERRNUM) {
   IOMESSAGE = FILENAME + ": " + std::strerror(ERRNUM);
-  throw IOFAILURE{};
+  LEAVEIOFAILURE();
 }
 
 void CREATEFILE(TEXTOUT& T, const std::string& NAME) {
@@ -98,7 +98,7 @@ char READCH() {
 
 [[noreturn]] void PREMATUREEND() {
   std::fputs("PREMATURE END OF SOURCE FILE\n", CONSOLEOUT);
-  throw ENDOFSOURCE{};
+  LEAVEENDOFSOURCE();
 }
 }  // namespace
 

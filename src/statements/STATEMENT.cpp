@@ -17,6 +17,7 @@ void STATEMENTRUN(SETOFSYS FSYS) {
 
 // statement = [ assignment | call | compound | IF | CASE | WHILE | REPEAT | FOR ]
 void STATEMENT(SETOFSYS FSYS) {
+  NESTING GUARD;
   if (!IN(SY, FSYS) && SY != IDENT) {
     ERROR(6);
     SKIP(FSYS);
