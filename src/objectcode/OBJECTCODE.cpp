@@ -4,8 +4,9 @@
 
 namespace KESTRIN {
 
+static const char DIGITS[] = "0123456789ABCDEF";
+
 void HEXOUT(int WORD) {
-  static const char DIGITS[] = "0123456789ABCDEF";
   SUMCHECK += WORD;
   WORD &= 255;
   PUTCH(OUTPUTFILE, DIGITS[WORD >> 4]);
@@ -15,14 +16,27 @@ void HEXOUT(int WORD) {
 // The check byte makes the fields of a record and itself sum to 255 mod 256.
 static void CHECKBYTE() { HEXOUT(((16383 - SUMCHECK) % 256 + 256) % 256); }
 
+// "P1", the count, the bytes and the check byte, formed as one line of text:
+// the same digits HEXOUT would write one by one.
 void WRITEOUT() {
   if (ICN != 0) {
-    PUTSTR(OUTPUTFILE, "P1");
-    SUMCHECK = 0;
-    HEXOUT(ICN + 1);
-    for (int I = 0; I < ICN; I++) HEXOUT(CODEBUF[I]);
-    CHECKBYTE();
-    PUTLN(OUTPUTFILE);
+    char RECORD[2 + 2 + 2 * 30 + 2 + 1];
+    char* P = RECORD;
+    *P++ = 'P';
+    *P++ = '1';
+    SUMCHECK = ICN + 1;
+    *P++ = DIGITS[(ICN + 1) >> 4];
+    *P++ = DIGITS[(ICN + 1) & 15];
+    for (int I = 0; I < ICN; I++) {
+      SUMCHECK += CODEBUF[I];
+      *P++ = DIGITS[CODEBUF[I] >> 4];
+      *P++ = DIGITS[CODEBUF[I] & 15];
+    }
+    int C = ((16383 - SUMCHECK) % 256 + 256) % 256;
+    *P++ = DIGITS[C >> 4];
+    *P++ = DIGITS[C & 15];
+    *P++ = '\n';
+    PUTBYTES(OUTPUTFILE, RECORD, size_t(P - RECORD));
   }
   IC = ADDRRANGE(IC + ICN);
   ICN = 0;

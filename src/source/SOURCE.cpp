@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace KESTRIN {
@@ -51,49 +52,53 @@ void PUTSTR(TEXTOUT& T, const char* S) {
   while (*S) PUTCH(T, *S++);
 }
 
+void PUTBYTES(TEXTOUT& T, const char* P, size_t N) {
+  if (T.N + N > sizeof T.BUF) FLUSHFILE(T);
+  std::memcpy(T.BUF + T.N, P, N);
+  T.N += N;
+}
+
 void PUTSTR(TEXTOUT& T, const std::string& S) {
   for (char C : S) PUTCH(T, C);
 }
 
 // --------------------------------------------------------------- source
-// The source is read in blocks; a line end is a line feed, a carriage
-// return and line feed, or a lone carriage return.
+// The source is read in large blocks; a line end is a line feed, a carriage
+// return and line feed, or a lone carriage return. A line is taken from the
+// block directly whenever the block holds it whole.
 namespace {
 FILE* INF = nullptr;
 std::string INNAME;
-unsigned char INBUF[1 << 16];
+constexpr size_t INBUFSIZE = 1 << 20;
+unsigned char INBUF[INBUFSIZE];
 size_t INPOS = 0, INLEN = 0;
+bool INATEND = false;
 
-int PEEKBYTE() {
-  if (INPOS == INLEN) {
-    INPOS = 0;
-    INLEN = std::fread(INBUF, 1, sizeof INBUF, INF);
-    if (INLEN == 0) {
+// Makes at least N bytes available from INPOS on, unless the file ends
+// first.
+void ENSURE(size_t N) {
+  if (INLEN - INPOS >= N || INATEND) return;
+  std::memmove(INBUF, INBUF + INPOS, INLEN - INPOS);
+  INLEN -= INPOS;
+  INPOS = 0;
+  while (INLEN < N && !INATEND) {
+    size_t GOT = std::fread(INBUF + INLEN, 1, INBUFSIZE - INLEN, INF);
+    if (GOT == 0) {
       if (std::ferror(INF)) IOFAIL(INNAME, errno);
-      return -1;
+      INATEND = true;
     }
+    INLEN += GOT;
   }
-  return INBUF[INPOS];
 }
 
-bool INEOF() { return PEEKBYTE() < 0; }
+bool ISLINEEND(unsigned char C) { return C == '\n' || C == '\r'; }
 
-bool INEOLN() {
-  int B = PEEKBYTE();
-  return B < 0 || B == '\n' || B == '\r';
-}
-
+// Passes the line end at INPOS, if there is one.
 void PASSEOLN() {
-  int B = PEEKBYTE();
-  if (B < 0) return;
-  INPOS++;
-  if (B == '\r' && PEEKBYTE() == '\n') INPOS++;
-}
-
-char READCH() {
-  char C = char(PEEKBYTE());
-  INPOS++;
-  return C;
+  ENSURE(2);
+  if (INPOS == INLEN) return;
+  unsigned char B = INBUF[INPOS++];
+  if (B == '\r' && INPOS < INLEN && INBUF[INPOS] == '\n') INPOS++;
 }
 
 [[noreturn]] void PREMATUREEND() {
@@ -105,6 +110,7 @@ char READCH() {
 void OPENSOURCE(const std::string& NAME) {
   INNAME = NAME;
   INPOS = INLEN = 0;
+  INATEND = false;
   INF = std::fopen(NAME.c_str(), "r");
   if (!INF) IOFAIL(NAME, errno);
   struct stat ST;
@@ -120,22 +126,30 @@ void CLOSESOURCE() {
 }
 
 // ----------------------------------------------------------- line reader
+// Reads the next non-empty line: at most 120 characters, the rest of a
+// longer line being the next line.
 void BEGINLINE() {
-  if (INEOF()) PREMATUREEND();
-  while (INEOLN()) {
-    if (INEOF()) PREMATUREEND();
+  for (;;) {
+    ENSURE(MAXCHCNT + 2);
+    if (INPOS == INLEN) PREMATUREEND();
+    if (!ISLINEEND(INBUF[INPOS])) break;
     LINECOUNT++;
     PASSEOLN();
   }
   LINECOUNT++;
-  LINELENGTH = 1;
-  LINE[1] = READCH();
-  while (!INEOLN() && LINELENGTH < MAXCHCNT) LINE[++LINELENGTH] = READCH();
-  if (INEOLN()) PASSEOLN();
+  size_t N = std::min<size_t>(INLEN - INPOS, MAXCHCNT);
+  const void* LF = std::memchr(INBUF + INPOS, '\n', N);
+  if (LF) N = size_t(static_cast<const unsigned char*>(LF) - (INBUF + INPOS));
+  const void* CR = std::memchr(INBUF + INPOS, '\r', N);
+  if (CR) N = size_t(static_cast<const unsigned char*>(CR) - (INBUF + INPOS));
+  std::memcpy(LINE + 1, INBUF + INPOS, N);
+  LINELENGTH = int(N);
+  INPOS += N;
+  if (INPOS == INLEN || ISLINEEND(INBUF[INPOS])) PASSEOLN();
   CHCNT = 0;
 }
 
-void NEXTCH() {
+void NEXTLINECH() {
   if (CHCNT > LINELENGTH) {
     ENDLINE();
     BEGINLINE();
@@ -203,6 +217,7 @@ void ERROR(int FERRNR) {
 
 void INITSOURCESTATE() {
   INPOS = INLEN = 0;
+  INATEND = false;
   IOMESSAGE.clear();
 }
 

@@ -33,6 +33,7 @@ inline void PUTCH(TEXTOUT& T, char C) {
   T.BUF[T.N++] = C;
 }
 void PUTSTR(TEXTOUT& T, const char* S);
+void PUTBYTES(TEXTOUT& T, const char* P, size_t N);
 void PUTSTR(TEXTOUT& T, const std::string& S);
 inline void PUTLN(TEXTOUT& T) { PUTCH(T, '\n'); }
 
@@ -47,7 +48,17 @@ void CLOSESOURCE();
 // ----------------------------------------------------------- line reader
 void BEGINLINE();  // reads the next non-empty line into LINE
 void ENDLINE();    // writes the current line's error report, if any
-void NEXTCH();     // advances CH to the next character of the source
+void NEXTLINECH(); // NEXTCH at the end of a line
+// Advances CH to the next character of the source; past the end of a line
+// it delivers one blank, then the first character of the next line.
+inline void NEXTCH() {
+  if (CHCNT < LINELENGTH) {
+    CH = LINE[++CHCNT];
+    ICH = uint8_t(CH);
+  } else {
+    NEXTLINECH();
+  }
+}
 void ERROR(int FERRNR);
 
 // Hooks of the host system: they have no effect here.
