@@ -1,4 +1,7 @@
 #include <cstdio>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "codegen/CODEGEN.h"
 #include "declarations/DECLARATIONS.h"
@@ -67,37 +70,59 @@ void CONSTDECLARATION(SETOFSYS FSYS) {
 }
 
 namespace {
+// The pending pointers by the name of their awaited type, so that a type
+// declaration finds its own without walking the whole list. A resolved
+// element leaves the index at once and the list when the section ends.
+std::unordered_map<uint64_t, std::vector<CTP>> FWNAMES;
+std::unordered_set<CTP> FWRESOLVED;
+
+uint64_t NAMEKEY(const ALPHA& A) {
+  uint64_t K;
+  std::memcpy(&K, A.C, 8);
+  return K;
+}
+
 // Every pending pointer whose target has the name of the new type now
 // points to it and leaves the list.
 void RESOLVEFORWARD(CTP NEWTYPE) {
-  CTP KEPT = nullptr;
-  for (CTP LCP = FWPTR; LCP != nullptr; LCP = LCP->NEXT) {
-    if (LCP->NAME == NEWTYPE->NAME) {
-      LCP->IDTYPE->STYPE = NEWTYPE->IDTYPE;
-      if (KEPT)
-        KEPT->NEXT = LCP->NEXT;
-      else
-        FWPTR = LCP->NEXT;
-    } else {
-      KEPT = LCP;
-    }
+  auto F = FWNAMES.find(NAMEKEY(NEWTYPE->NAME));
+  if (F == FWNAMES.end()) return;
+  for (CTP LCP : F->second) {
+    LCP->IDTYPE->STYPE = NEWTYPE->IDTYPE;
+    FWRESOLVED.insert(LCP);
   }
+  FWNAMES.erase(F);
 }
 
 // The names still awaited at the end of a section are listed on the
-// console and forgotten.
+// console, most recent first, and forgotten.
 void REPORTFORWARD(int NMR, const char* PREFIX) {
-  if (!FWPTR) return;
-  ERROR(NMR);
-  std::fputc('\n', CONSOLEOUT);
-  for (CTP LCP = FWPTR; LCP != nullptr; LCP = LCP->NEXT) {
-    std::fputs(PREFIX, CONSOLEOUT);
-    std::fwrite(LCP->NAME.C, 1, 8, CONSOLEOUT);
+  if (!FWNAMES.empty()) {
+    ERROR(NMR);
     std::fputc('\n', CONSOLEOUT);
+    for (CTP LCP = FWPTR; LCP != nullptr; LCP = LCP->NEXT) {
+      if (FWRESOLVED.count(LCP)) continue;
+      std::fputs(PREFIX, CONSOLEOUT);
+      std::fwrite(LCP->NAME.C, 1, 8, CONSOLEOUT);
+      std::fputc('\n', CONSOLEOUT);
+    }
   }
   FWPTR = nullptr;
+  FWNAMES.clear();
+  FWRESOLVED.clear();
 }
 }  // namespace
+
+void ADDFORWARD(CTP FWD) {
+  FWD->NEXT = FWPTR;
+  FWPTR = FWD;
+  FWNAMES[NAMEKEY(FWD->NAME)].push_back(FWD);
+}
+
+void INITFORWARD() {
+  FWNAMES.clear();
+  FWRESOLVED.clear();
+}
 
 // TYPE { identifier "=" type ";" }
 void TYPEDECLARATION(SETOFSYS FSYS) {

@@ -117,9 +117,7 @@ STP POINTERTYPE() {
   SEARCHID({TYPES}, LCP);
   PRTERR = true;
   if (LCP == nullptr) {
-    CTP FWD = NEWIDENTIFIER(ID, TYPES, LSP);
-    FWD->NEXT = FWPTR;
-    FWPTR = FWD;
+    ADDFORWARD(NEWIDENTIFIER(ID, TYPES, LSP));
   } else if (LCP->IDTYPE != nullptr) {
     LSP->STYPE = LCP->IDTYPE;
   }
