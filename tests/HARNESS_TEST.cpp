@@ -112,3 +112,12 @@ TEST(Harness, RejectsMalformedListings) {
 }
 
 }  // namespace
+
+// The dumper's reading of compiled code, as tests may state it.
+TEST(Harness, ReadsCompiledCodeAsMnemonics) {
+  KTEST::RESULT R = KTEST::COMPILE("VAR I: INTEGER;\nBEGIN I := 5\nEND.\n");
+  std::vector<std::string> M = KTEST::MNEMONICS(R.MAINCODE());
+  ASSERT_EQ(M.size(), 4u);
+  EXPECT_EQ(M[0], "ENT 2");
+  EXPECT_EQ(M[3], "RET");
+}

@@ -1,5 +1,7 @@
 #include "harness/HARNESS.h"
 
+#include "objfile/OBJFILE.h"
+
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -487,6 +489,10 @@ BYTEVEC STATEMENTCODE(const RESULT& R) {
     return C;
   }
   return BYTEVEC(C.begin() + 3, C.end() - 1);
+}
+
+std::vector<std::string> MNEMONICS(const BYTEVEC& CODE) {
+  return KESTRIN::OBJFILE::MNEMONICLINES(CODE);
 }
 
 }  // namespace KTEST

@@ -133,6 +133,11 @@ std::string PROGRAM(const std::string& DECLS, const std::string& BODY);
 // checks the 181 x y prefix and the 161 suffix.
 BYTEVEC STATEMENTCODE(const RESULT& R);
 
+// Code as the dumper reads it, one instruction per line ("ENT 2",
+// "STR2 0,8", "XJP 1..3"), for tests that state expected code as
+// mnemonics rather than bytes.
+std::vector<std::string> MNEMONICS(const BYTEVEC& CODE);
+
 // Splits TEXT at '\n'; a final line end does not start another line.
 std::vector<std::string> LINES(const std::string& TEXT);
 
