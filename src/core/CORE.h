@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <initializer_list>
 
 namespace KESTRIN {
 
@@ -57,12 +56,13 @@ enum VACCESS : uint8_t { DRCT, INDRCT };
 
 // ------------------------------------------------------------ small sets
 // SETOFSYS: a set of SYMBOLN, used for follower sets.
+// The members are folded into one constant where the set is written.
 struct SETOFSYS {
   uint64_t BITS = 0;
   constexpr SETOFSYS() = default;
-  constexpr SETOFSYS(std::initializer_list<SYMBOLN> L) {
-    for (SYMBOLN S : L) BITS |= uint64_t{1} << S;
-  }
+  template <class... S>
+  constexpr SETOFSYS(SYMBOLN FIRST, S... REST)
+      : BITS(((uint64_t{1} << FIRST) | ... | (uint64_t{1} << REST))) {}
 };
 constexpr SETOFSYS operator+(SETOFSYS A, SETOFSYS B) { A.BITS |= B.BITS; return A; }
 constexpr SETOFSYS operator-(SETOFSYS A, SETOFSYS B) { A.BITS &= ~B.BITS; return A; }
@@ -71,9 +71,9 @@ constexpr bool IN(SYMBOLN S, SETOFSYS A) { return (A.BITS >> S) & 1; }
 // SETOFIDS: a set of IDCLASS.
 struct SETOFIDS {
   uint8_t BITS = 0;
-  constexpr SETOFIDS(std::initializer_list<IDCLASS> L) {
-    for (IDCLASS C : L) BITS |= uint8_t(1u << C);
-  }
+  template <class... C>
+  constexpr SETOFIDS(IDCLASS FIRST, C... REST)
+      : BITS(uint8_t(((1u << FIRST) | ... | (1u << REST)))) {}
 };
 constexpr bool IN(IDCLASS C, SETOFIDS A) { return (A.BITS >> C) & 1; }
 

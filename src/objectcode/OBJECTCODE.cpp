@@ -28,9 +28,11 @@ void WRITEOUT() {
     *P++ = DIGITS[(ICN + 1) >> 4];
     *P++ = DIGITS[(ICN + 1) & 15];
     for (int I = 0; I < ICN; I++) {
-      SUMCHECK += CODEBUF[I];
-      *P++ = DIGITS[CODEBUF[I] >> 4];
-      *P++ = DIGITS[CODEBUF[I] & 15];
+      int B = CODEBUF[I];
+      SUMCHECK += B;
+      P[0] = DIGITS[B >> 4];
+      P[1] = DIGITS[B & 15];
+      P += 2;
     }
     int C = ((16383 - SUMCHECK) % 256 + 256) % 256;
     *P++ = DIGITS[C >> 4];

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "source/SOURCE.h"
@@ -41,11 +42,57 @@ uint64_t KEYOF(const ALPHA& A) {
 }
 }  // namespace
 
+// The names of a scope in an open-addressed table (a power of two of
+// slots, at most half of them used); CHAINS holds what is known of each
+// name, SLOTS the place of each name's chain plus one, 0 for a free slot.
 struct SCOPEINDEX {
   CTP ROOT;
-  std::unordered_map<uint64_t, CHAIN> NAMES;
+  std::vector<uint64_t> KEYS;
+  std::vector<uint32_t> SLOTS;
+  std::vector<CHAIN> CHAINS;
   std::vector<CTP> ENTRIES;  // in order of entry
 };
+
+namespace {
+size_t SLOTOF(const SCOPEINDEX* S, uint64_t KEY) {
+  uint64_t H = KEY * 0x9E3779B97F4A7C15ull;
+  return size_t(H >> 32) & (S->SLOTS.size() - 1);
+}
+
+CHAIN* FINDNAME(SCOPEINDEX* S, uint64_t KEY) {
+  if (S->SLOTS.empty()) return nullptr;
+  for (size_t I = SLOTOF(S, KEY);; I = (I + 1) & (S->SLOTS.size() - 1)) {
+    uint32_t AT = S->SLOTS[I];
+    if (AT == 0) return nullptr;
+    if (S->KEYS[I] == KEY) return &S->CHAINS[AT - 1];
+  }
+}
+
+void PLACE(SCOPEINDEX* S, uint64_t KEY, uint32_t AT) {
+  size_t I = SLOTOF(S, KEY);
+  while (S->SLOTS[I] != 0) I = (I + 1) & (S->SLOTS.size() - 1);
+  S->SLOTS[I] = AT;
+  S->KEYS[I] = KEY;
+}
+
+void GROW(SCOPEINDEX* S) {
+  std::vector<uint64_t> KEYS = std::move(S->KEYS);
+  std::vector<uint32_t> SLOTS = std::move(S->SLOTS);
+  size_t SIZE = SLOTS.empty() ? 8 : SLOTS.size() * 2;
+  S->KEYS.assign(SIZE, 0);
+  S->SLOTS.assign(SIZE, 0);
+  for (size_t I = 0; I < SLOTS.size(); I++)
+    if (SLOTS[I] != 0) PLACE(S, KEYS[I], SLOTS[I]);
+}
+
+CHAIN& NAMECHAIN(SCOPEINDEX* S, uint64_t KEY) {
+  if (CHAIN* C = FINDNAME(S, KEY)) return *C;
+  if (2 * (S->CHAINS.size() + 1) > S->SLOTS.size()) GROW(S);
+  S->CHAINS.emplace_back();
+  PLACE(S, KEY, uint32_t(S->CHAINS.size()));
+  return S->CHAINS.back();
+}
+}  // namespace
 
 namespace {
 std::vector<std::unique_ptr<SCOPEINDEX>> SCOPES;
@@ -59,7 +106,7 @@ SCOPEINDEX* NEWSCOPE(CTP ROOT) {
 }
 
 void ADDENTRY(SCOPEINDEX* S, CTP E) {
-  CHAIN& C = S->NAMES[KEYOF(E->NAME)];
+  CHAIN& C = NAMECHAIN(S, KEYOF(E->NAME));
   if (C.COUNT == 0) C.OLDEST = E;
   if (!C.FIRST[E->KLASS]) {
     C.FIRST[E->KLASS] = E;
@@ -98,9 +145,7 @@ SCOPEINDEX* INDEXOF(CTP R) {
 
 const CHAIN* FINDCHAIN(CTP ROOT) {
   if (!ROOT) return nullptr;
-  SCOPEINDEX* S = INDEXOF(ROOT);
-  auto F = S->NAMES.find(KEYOF(ID));
-  return F == S->NAMES.end() ? nullptr : &F->second;
+  return FINDNAME(INDEXOF(ROOT), KEYOF(ID));
 }
 
 // Reports an error N times at the current position. Past the tenth error
@@ -117,8 +162,7 @@ void ENTERID(CTP FCP) {
     FCP->SCOPE = NEWSCOPE(FCP);
   }
   SCOPEINDEX* S = INDEXOF(DISPLAY[TOP]);
-  auto F = S->NAMES.find(KEYOF(FCP->NAME));
-  if (F != S->NAMES.end()) REPEATERROR(101, F->second.COUNT);
+  if (const CHAIN* C = FINDNAME(S, KEYOF(FCP->NAME))) REPEATERROR(101, C->COUNT);
   if (!FCP->SCOPE) FCP->SCOPE = S;
   ADDENTRY(S, FCP);
 }
