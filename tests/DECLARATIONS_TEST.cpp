@@ -122,6 +122,12 @@ TEST(Declarations, SizesEveryKindOfType) {
        "RECORD A: CHAR; CASE T: BOOLEAN OF TRUE: (B: INTEGER; CASE U: BOOLEAN OF "
        "TRUE: (C: CHAR); FALSE: (D, E: INTEGER)); FALSE: (F: CHAR) END",
        9, {}},
+      // Each variant part has its own tag type: the outer label B is tested
+      // against E, not against the inner CHAR.
+      {"TYPE E = (A, B);",
+       "RECORD CASE T: E OF A: (CASE U: CHAR OF 'X': (C: INTEGER)); B: (D: CHAR) END", 4, {}},
+      // A tag of a record type is rejected (110) but its size still counts.
+      {"TYPE Q = RECORD A, B, C: CHAR END;", "RECORD CASE T: Q OF 1: (D: CHAR) END", 4, {110, 111}},
       {"", "RECORD END", 0, {19}},
       // A rejected index keeps the index type's size and leaves the running
       // size unmultiplied; a type that fails to parse takes one byte.
@@ -371,6 +377,8 @@ TEST(Declarations, ListsUnresolvedPointerTargets) {
        {"", " TYPE-ID K       ", SUMMARY}},
       {"in a VAR section", "VAR P: ^MISSING;\nBEGIN END.\n", "2:6:118",
        {"", "TYPE-ID MISSING ", SUMMARY}},
+      {"a TYPE and a VAR section", "TYPE P = ^M1;\nVAR Q: ^M2;\nBEGIN END.\n", "2:4:117 3:6:118",
+       {"", " TYPE-ID M1      ", "", "TYPE-ID M2      ", SUMMARY}},
       {"two VAR references", "VAR P: ^NOTHERE; Q: ^LONGNAMEXYZ;\nBEGIN END.\n", "2:6:118",
        {"", "TYPE-ID LONGNAME", "TYPE-ID NOTHERE ", SUMMARY}},
   };
