@@ -44,28 +44,40 @@ void BLOCK(SETOFSYS FSYS, SYMBOLN FSY, CTP FPROCP) {
   } while (SY != FSY && !IN(SY, BLOCKBEGSYS));
 }
 
+namespace {
+// the "=" between a name and its constant or type
+void EQUALSIGN() {
+  if (SY == RELOP && OP == EQOP)
+    INSYMBOL();
+  else
+    ERROR(16);
+}
+
+// the ";" that ends a declaration
+void DECLARATIONEND(SETOFSYS FSYS) {
+  if (SY == SEMICOLON) {
+    INSYMBOL();
+    TEST1(FSYS + SETOFSYS{IDENT}, 6);
+  } else {
+    ERROR(14);
+  }
+}
+}  // namespace
+
 // CONST { identifier "=" constant ";" }
 void CONSTDECLARATION(SETOFSYS FSYS) {
   TEST2({IDENT}, 2, FSYS);
   while (SY == IDENT) {
     CTP LCP = NEWIDENTIFIER(ID, KONST, nullptr);
     INSYMBOL();
-    if (SY == RELOP && OP == EQOP)
-      INSYMBOL();
-    else
-      ERROR(16);
+    EQUALSIGN();
     STP LSP;
     VALU LVALU;
     CONSTANT(FSYS + SETOFSYS{SEMICOLON}, LSP, LVALU);
     ENTERID(LCP);
     LCP->IDTYPE = LSP;
     LCP->VALUES = LVALU;
-    if (SY == SEMICOLON) {
-      INSYMBOL();
-      TEST1(FSYS + SETOFSYS{IDENT}, 6);
-    } else {
-      ERROR(14);
-    }
+    DECLARATIONEND(FSYS);
   }
 }
 
@@ -130,22 +142,14 @@ void TYPEDECLARATION(SETOFSYS FSYS) {
   while (SY == IDENT) {
     CTP LCP = NEWIDENTIFIER(ID, TYPES, nullptr);
     INSYMBOL();
-    if (SY == RELOP && OP == EQOP)
-      INSYMBOL();
-    else
-      ERROR(16);
+    EQUALSIGN();
     STP LSP;
     ADDRRANGE LSIZE;
     TYP(FSYS + SETOFSYS{SEMICOLON}, LSP, LSIZE);
     ENTERID(LCP);
     LCP->IDTYPE = LSP;
     RESOLVEFORWARD(LCP);
-    if (SY == SEMICOLON) {
-      INSYMBOL();
-      TEST1(FSYS + SETOFSYS{IDENT}, 6);
-    } else {
-      ERROR(14);
-    }
+    DECLARATIONEND(FSYS);
   }
   REPORTFORWARD(117, " TYPE-ID ");
 }
@@ -180,12 +184,7 @@ void VARDECLARATION(SETOFSYS FSYS) {
       LC = ADDRRANGE(LC + LSIZE);
       LCP->VADDR = LC;
     }
-    if (SY == SEMICOLON) {
-      INSYMBOL();
-      TEST1(FSYS + SETOFSYS{IDENT}, 6);
-    } else {
-      ERROR(14);
-    }
+    DECLARATIONEND(FSYS);
   } while (SY == IDENT || IN(SY, TYPEDELS));
   REPORTFORWARD(118, "TYPE-ID ");
 }
