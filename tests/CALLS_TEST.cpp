@@ -33,7 +33,8 @@ const std::string CALLDECLS =
     "PROCEDURE P(A: INTEGER; VAR B: INTEGER; C: CHAR); BEGIN END;\n"
     "FUNCTION F(X: INTEGER): INTEGER; BEGIN F := F(X) END;\n"
     "FUNCTION G: CHAR; BEGIN END;\n"
-    "PROCEDURE E(X: INTEGER); EXTERN = 4096;\n";
+    "PROCEDURE E(X: INTEGER); EXTERN = 4096;\n"
+    "FUNCTION EF(X: INTEGER): CHAR; EXTERN = 5;\n";
 
 TEST(Calls, CompilesTheCallTable) {
   CHECKBODIES(CALLDECLS, {
@@ -43,6 +44,11 @@ TEST(Calls, CompilesTheCallTable) {
                              {"P(F(I), I, CH)", "48 64 2 96 8 190 2 16 8 80 9 5 191 1", {}},
                              {"CH := G", "64 1 190 3 192 112 9", {}},
                              {"E(I)", "96 8 2 187 16 0", {}},
+                             // An external function: no opening, but FRB after it, and
+                             // it counts as a call among the actuals of F.
+                             {"CH := EF(1)", "1 2 187 0 5 192 112 9", {}},
+                             {"I := F(ORD(EF(1)))", "64 2 1 2 187 0 5 192 2 191 2 128 8", {}},
+                             {"P(I, I, G)", "48 96 8 16 8 64 1 190 3 192 5 191 1", {}},
                          });
   // The recursive call inside F's body, one level deeper than F's heading.
   RESULT RES = COMPILE(PROGRAM(CALLDECLS, ""));
@@ -101,7 +107,8 @@ TEST(Calls, PassesConstantsToStructuredValueParametersThroughTemporaries) {
       "PROCEDURE Q(S: S5); BEGIN END;\n"
       "PROCEDURE Q2(S: S5; T: S5); BEGIN END;\n"
       "PROCEDURE RR(V: R); BEGIN END;\n"
-      "FUNCTION FI: INTEGER; BEGIN END;\n";
+      "FUNCTION FI: INTEGER; BEGIN END;\n"
+      "PROCEDURE VS(VAR S: S5); BEGIN END;\n";
   struct TCASE {
     std::string BODY, CODE;
     int FRAME;
@@ -125,6 +132,8 @@ TEST(Calls, PassesConstantsToStructuredValueParametersThroughTemporaries) {
       {"RR(FI)", "48 64 2 190 4 16 15 2 191 3", 9, {142}},
       // A variable of the wrong type is still passed by address.
       {"Q(I)", "48 16 8 190 1", 7, {142}},
+      // A VAR formal takes no constant.
+      {"VS('ABCDE')", "48 190 5", 7, {154}},
   };
   for (const TCASE& C : CASES) {
     RESULT RES = COMPILE(PROGRAM(DECLS, C.BODY));
@@ -133,6 +142,18 @@ TEST(Calls, PassesConstantsToStructuredValueParametersThroughTemporaries) {
         << C.BODY;
     EXPECT_EQ(RES.ERRNUMS(), C.ERRORS) << C.BODY;
   }
+  // Inside a routine the temporary lies in the routine's own frame; beyond
+  // offset 255 its address takes the 2-byte LDA.
+  RESULT RES = COMPILE(
+      "TYPE S5 = ARRAY [1..5] OF CHAR;\n"
+      "VAR BG: ARRAY [1..250] OF CHAR;\n"
+      "PROCEDURE Q(S: S5); BEGIN Q('ABCDE') END;\n"
+      "BEGIN Q('HELLO') END.\n");
+  EXPECT_EQ(SHOW(RES.CODE(1)),
+            "181 0 12 16 13 96 8 183 0 5 49 16 18 188 5 65 66 67 68 69 183 0 5 16 18 190 1 161");
+  EXPECT_EQ(SHOW(RES.MAINCODE()),
+            "181 0 255 48 32 1 5 188 5 72 69 76 76 79 183 0 5 32 1 5 190 1 161");
+  EXPECT_EQ(RES.LISTING, "No errors in T.PAS\n");
 }
 
 // A function whose heading lost its result type still opens its calls
