@@ -1,0 +1,15 @@
+PROGRAM E;
+CONST C = ; D = 'AB' ; E = X;
+TYPE T = ARRAY [1..] OF ; U = RECORD A: INTEGER; END;
+VAR I: ; J: UNKNOWN; K: INTEGER
+PROCEDURE P(VAR : INTEGER; X);
+BEGIN I := ; END;
+FUNCTION F: ;
+BEGIN F := 1 END;
+BEGIN
+  I := (1 + ; J := K[1]; K := 'AB' + 1;
+  IF THEN ELSE; WHILE DO; FOR := 1 TO DO;
+  CASE 'A' OF 1: ; END;
+  P(1, 2, 3); F(1); I := 32768 * 99999;
+  WRITE(I::); UNDECL := 3
+END

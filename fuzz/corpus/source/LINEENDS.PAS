@@ -1,0 +1,2 @@
+VAR I: INTEGER;
+BEGIN I := 1END.

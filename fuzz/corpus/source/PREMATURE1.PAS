@@ -1,0 +1,2 @@
+BEGIN (* unclosed comment
+END.

@@ -1,0 +1,16 @@
+VAR I, J: INTEGER; C: CHAR; B: BOOLEAN;
+BEGIN
+  READ(I, C); READLN;
+  WHILE I > 0 DO BEGIN I := I DIV 2; J := J + I MOD 3 END;
+  REPEAT J := J - 1 UNTIL (J < 0) OR EOF;
+  FOR I := 10 DOWNTO 1 DO WRITE(I:4, ' ');
+  CASE I OF
+    1, 2: WRITELN('LOW');
+    -5: J := 0;
+    3: BEGIN END
+  ELSE WRITELN('OTHER')
+  END;
+  B := NOT ODD(I) AND (C = 'X');
+  C := CHR(ORD('A') + 1);
+  IF B THEN ELSE I := -I
+END.

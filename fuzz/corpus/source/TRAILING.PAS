@@ -1,0 +1,1 @@
+BEGIN END. trailing text is never read
