@@ -1,0 +1,100 @@
+// The meaning of every error number, word for word as docs/errors.md
+// gives it; a test keeps the two in agreement.
+#include "MEANINGS.h"
+
+namespace KESTRIN::ERRORS {
+
+const std::vector<MEANINGROW>& MEANINGS() {
+  static const std::vector<MEANINGROW> TABLE = {
+    {1, "The symbol cannot begin a simple type (an enumeration, a subrange or a type name)."},
+    {2, "An identifier is expected here."},
+    {4, "\")\" is expected."},
+    {5, "\":\" is expected (in a subrange, \"..\" is expected)."},
+    {6, "This symbol may not stand here; the compiler skips ahead to a symbol it can go on with."},
+    {7, "A parameter list must consist of names, VAR, \":\" and type names."},
+    {8, "OF is expected."},
+    {9, "\"(\" is expected (before the fields of a variant; after NEW, RELEASE, ORD, CHR or ODD)."},
+    {10, "The symbol cannot begin a type (after PACKED: a structured type)."},
+    {11, "\"[\" is expected after ARRAY."},
+    {12, "\"]\" is expected."},
+    {13, "END is expected."},
+    {14, "\";\" is expected."},
+    {16, "\"=\" is expected after the name of a constant or type."},
+    {17, "BEGIN is expected at the start of the statement part."},
+    {18, "Declarations out of order, or something other than BEGIN after them."},
+    {19, "The symbol cannot begin or continue the fields of a record."},
+    {50, "The symbol cannot begin a constant."},
+    {51, "\":=\" is expected."},
+    {52, "THEN is expected."},
+    {53, "UNTIL is expected."},
+    {54, "DO is expected."},
+    {55, "TO or DOWNTO is expected."},
+    {58, "The symbol cannot begin an operand of an expression."},
+    {59, "The symbol can neither select from this variable nor follow it."},
+    {101, "The name is already declared in this scope."},
+    {102, "The lower bound of the subrange is greater than its upper bound."},
+    {103, "The name is of the wrong kind for this place."},
+    {104, "The name is not declared."},
+    {105, "A sign may stand only before an INTEGER constant."},
+    {106, "A number or a constant name is expected (also after \"EXTERN =\")."},
+    {107, "The two bounds of the subrange are of different types."},
+    {110, "The tag type of a variant part must be an enumeration, CHAR, BOOLEAN, INTEGER or a subrange."},
+    {111, "The variant label does not match the tag type."},
+    {113, "An index type, or an index, must be of an enumeration, CHAR, BOOLEAN or subrange type."},
+    {115, "The element type of a set must be an enumeration, CHAR, BOOLEAN, INTEGER or a subrange."},
+    {116, "Wrong type for this standard procedure: NEW of a non-pointer, a field width that is not INTEGER, or a READ or WRITE argument that cannot be read or written."},
+    {117, "A pointer type in this TYPE section names a type that the section never declares."},
+    {118, "A pointer type in this VAR section names a type that is not declared."},
+    {119, "A forward-declared routine gets its parameter list only once, in the FORWARD declaration."},
+    {120, "A function result must be of a scalar, subrange or pointer type."},
+    {122, "A forward-declared function gets its result type only once, in the FORWARD declaration."},
+    {123, "The function has no result type."},
+    {125, "Wrong argument type for ORD, CHR, ODD or RELEASE."},
+    {126, "Too few actual parameters."},
+    {129, "The types do not match (assignment, comparison, or the element of IN)."},
+    {130, "The right operand of IN must be a set."},
+    {131, "\"<\", \"<=\", \">=\" and \">\" do not apply to pointers, records and arrays other than strings."},
+    {132, "\"<\" and \">\" do not apply to sets."},
+    {134, "The operator does not apply to operands of these types."},
+    {135, "NOT needs a BOOLEAN operand."},
+    {136, "A set member must be of a scalar or subrange type."},
+    {137, "The set member does not match the type of the members before it."},
+    {138, "Only an array can be indexed."},
+    {139, "The index does not match the index type of the array."},
+    {140, "Only a record has fields."},
+    {141, "Only a pointer can be followed by \"^\"."},
+    {142, "The actual parameter does not match the type of the formal parameter."},
+    {143, "The control variable of FOR must be of a scalar or subrange type."},
+    {144, "Wrong type of expression: a condition must be BOOLEAN, a FOR bound or CASE selector of a scalar or subrange type."},
+    {145, "The FOR bound does not match the control variable."},
+    {147, "The case label does not match the selector."},
+    {148, "A subrange bound cannot be a string."},
+    {149, "INTEGER itself cannot be an index type; use a subrange."},
+    {150, "A standard function cannot be assigned to."},
+    {152, "The record has no field of this name."},
+    {154, "The actual parameter for a VAR parameter must be a variable."},
+    {155, "The control variable of FOR cannot be a VAR parameter."},
+    {156, "The case label occurs twice."},
+    {157, "The CASE statement has no valid label."},
+    {160, "The routine name is already declared in this scope and does not complete a FORWARD declaration."},
+    {161, "FORWARD or EXTERN cannot complete a forward-declared routine."},
+    {202, "The string is not closed on its line."},
+    {203, "The integer constant is too large (above 32769)."},
+    {250, "Too many nested scopes: at most 16 routines and records may be open at once, the standard names included."},
+    {251, "Routines are nested too deeply: at most 12 levels, the main program being level 1."},
+    {255, "More than nine errors on this line; the mark stands at the last of them."},
+    {302, "A constant is out of range: an array index outside its bounds, a set member outside 0..58, or a case label outside -32768..32767."},
+    {399, "Not accepted: a character that begins no symbol, a string as the tag type of a variant part, or a BOOLEAN or enumeration value to READ or WRITE."},
+    {400, "The operand has no address: a value, or a constant other than a string, stands where an address is needed."},
+    {401, "Two operands of a size other than 1, 2 or 8 bytes cannot be compared."},
+  };
+  return TABLE;
+}
+
+const char* MEANING(int NMR) {
+  for (const MEANINGROW& R : MEANINGS())
+    if (R.NMR == NMR) return R.TEXT;
+  return nullptr;
+}
+
+}  // namespace KESTRIN::ERRORS
