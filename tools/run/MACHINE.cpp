@@ -8,6 +8,7 @@
 // No access goes unchecked: a fault sets FAILED with its text and the
 // instruction is finished harmlessly (every later access of it is checked
 // as well); the main loop stops before the next one.
+#include <algorithm>
 #include <cstring>
 #include <istream>
 #include <ostream>
@@ -84,7 +85,7 @@ struct MACHINE {
   std::string FAULTTEXT;
 
   MACHINE(const PROGRAM& P, std::istream& I, std::ostream& O) : PROG(P), IN{I}, OUT(O) {
-    std::memcpy(MEM.data(), PROG.OBJ.IMAGE.data(), PROG.OBJ.IMAGE.size());
+    std::copy(PROG.OBJ.IMAGE.begin(), PROG.OBJ.IMAGE.end(), MEM.begin());
     HEAPSTART = HEAPTOP = PROG.CODESIZE() > 0 ? PROG.CODESIZE() : 1;
   }
 
@@ -220,13 +221,13 @@ struct MACHINE {
   }
 
   void ENTER(int NUMBER) {
+    if (OPEN.size() <= FRAMES.back().OPENBASE) {
+      FAULT("a call without MST or MSTF");
+      return;
+    }
     auto IT = PROG.ENTRY.find(NUMBER);
     if (IT == PROG.ENTRY.end() || IT->second >= PROG.CODESIZE()) {
       FAULT("routine " + std::to_string(NUMBER) + " has no code");
-      return;
-    }
-    if (OPEN.size() <= FRAMES.back().OPENBASE) {
-      FAULT("a call without MST or MSTF");
       return;
     }
     OPENCALL C = OPEN.back();
@@ -630,11 +631,19 @@ RESULT EXECUTE(const PROGRAM& PROG, std::istream& IN, std::ostream& OUT, const O
   // The main program is entered like a procedure called from outside.
   M.FRAMES.push_back(FRAME{});
   M.SP = MEMSIZE - MARKSIZE;
-  M.PC = PROG.ENTRY.at(0);
+  auto MAIN = PROG.ENTRY.find(0);
+  if (MAIN == PROG.ENTRY.end()) {
+    RES.END = OUTCOME::RUNTIMEERROR;
+    RES.MESSAGE = "there is no main program";
+    return RES;
+  }
+  M.PC = MAIN->second;
+  // An error is reported in the routine of the instruction at PC, or, when
+  // control left the code, in that of the instruction that sent it there.
+  int LAST = M.PC < PROG.CODESIZE() ? PROG.AT[M.PC] : -1;
   auto WHERE = [&](int PC) {
     RES.ADDRESS = PC;
-    int I = PC >= 0 && PC < PROG.CODESIZE() ? PROG.AT[PC] : -1;
-    RES.ROUTINE = I >= 0 ? PROG.ROUTINES[PROG.CODE[I].ROUTINE].NAME : "";
+    RES.ROUTINE = LAST >= 0 ? PROG.ROUTINES[PROG.CODE[LAST].ROUTINE].NAME : "";
   };
   while (true) {
     int I = M.PC >= 0 && M.PC < PROG.CODESIZE() ? PROG.AT[M.PC] : -1;
@@ -645,6 +654,7 @@ RESULT EXECUTE(const PROGRAM& PROG, std::istream& IN, std::ostream& OUT, const O
       WHERE(M.PC);
       break;
     }
+    LAST = I;
     if (OPT.MAXSTEPS >= 0 && RES.STEPS >= OPT.MAXSTEPS) {
       RES.END = OUTCOME::STEPLIMIT;
       RES.MESSAGE = "stopped after " + std::to_string(RES.STEPS) + " steps";
