@@ -1,0 +1,24 @@
+PROGRAM HANOI;
+{ Towers of Hanoi: the moves for four disks, and the count for ten. }
+VAR MOVES: INTEGER;
+    SHOWN: BOOLEAN;
+
+PROCEDURE MOVE(N: INTEGER; FROM, TOWARD, VIA: CHAR);
+BEGIN
+  IF N > 0 THEN
+  BEGIN
+    MOVE(N - 1, FROM, VIA, TOWARD);
+    MOVES := MOVES + 1;
+    IF SHOWN THEN WRITELN('DISK', N:2, ' FROM ', FROM, ' TO ', TOWARD);
+    MOVE(N - 1, VIA, TOWARD, FROM)
+  END
+END;
+
+BEGIN
+  MOVES := 0; SHOWN := TRUE;
+  MOVE(4, 'A', 'C', 'B');
+  WRITELN(MOVES:1, ' MOVES');
+  MOVES := 0; SHOWN := FALSE;
+  MOVE(10, 'A', 'C', 'B');
+  WRITELN(MOVES:1, ' MOVES FOR TEN DISKS')
+END.

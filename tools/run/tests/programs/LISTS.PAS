@@ -1,0 +1,78 @@
+PROGRAM LISTS;
+{ Singly linked lists built with NEW: sorted insertion, reversal, deletion. }
+TYPE LINK = ^NODE;
+     NODE = RECORD
+       KEY: INTEGER;
+       TAG: CHAR;
+       NEXT: LINK
+     END;
+VAR HEAD, P: LINK;
+    I, K: INTEGER;
+
+PROCEDURE INSERT(VAR L: LINK; K: INTEGER; T: CHAR);
+VAR Q: LINK;
+BEGIN
+  IF L = NIL THEN
+  BEGIN
+    NEW(Q); Q^.KEY := K; Q^.TAG := T; Q^.NEXT := NIL; L := Q
+  END
+  ELSE IF K < L^.KEY THEN
+  BEGIN
+    NEW(Q); Q^.KEY := K; Q^.TAG := T; Q^.NEXT := L; L := Q
+  END
+  ELSE INSERT(L^.NEXT, K, T)
+END;
+
+PROCEDURE PRINT(L: LINK);
+BEGIN
+  WHILE L <> NIL DO
+  BEGIN
+    WRITE(L^.KEY:4, L^.TAG);
+    L := L^.NEXT
+  END;
+  WRITELN
+END;
+
+FUNCTION LENGTH(L: LINK): INTEGER;
+BEGIN
+  IF L = NIL THEN LENGTH := 0 ELSE LENGTH := 1 + LENGTH(L^.NEXT)
+END;
+
+FUNCTION REVERSE(L: LINK): LINK;
+VAR R, NXT: LINK;
+BEGIN
+  R := NIL;
+  WHILE L <> NIL DO
+  BEGIN
+    NXT := L^.NEXT; L^.NEXT := R; R := L; L := NXT
+  END;
+  REVERSE := R
+END;
+
+PROCEDURE DELETE(VAR L: LINK; K: INTEGER);
+BEGIN
+  IF L <> NIL THEN
+    IF L^.KEY = K THEN L := L^.NEXT
+    ELSE DELETE(L^.NEXT, K)
+END;
+
+BEGIN
+  HEAD := NIL;
+  K := 7;
+  FOR I := 1 TO 12 DO
+  BEGIN
+    K := (K * 13 + 5) MOD 97;
+    INSERT(HEAD, K, CHR(ORD('A') + I - 1))
+  END;
+  PRINT(HEAD);
+  WRITELN('LENGTH', LENGTH(HEAD):3);
+  HEAD := REVERSE(HEAD);
+  PRINT(HEAD);
+  DELETE(HEAD, HEAD^.KEY);
+  P := HEAD;
+  WHILE P^.NEXT <> NIL DO P := P^.NEXT;
+  DELETE(HEAD, P^.KEY);
+  DELETE(HEAD, 1000);
+  PRINT(HEAD);
+  WRITELN('LENGTH', LENGTH(HEAD):3)
+END.

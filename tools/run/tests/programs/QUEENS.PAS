@@ -1,0 +1,51 @@
+PROGRAM QUEENS;
+{ All solutions of the eight queens problem; the first one is drawn. }
+VAR COL: ARRAY[1..8] OF INTEGER;
+    ROWFREE: ARRAY[1..8] OF BOOLEAN;
+    UP: ARRAY[2..16] OF BOOLEAN;
+    DOWN: ARRAY[-7..7] OF BOOLEAN;
+    SOLUTIONS, I: INTEGER;
+
+PROCEDURE DRAW;
+VAR R, C: INTEGER;
+BEGIN
+  FOR R := 1 TO 8 DO
+  BEGIN
+    FOR C := 1 TO 8 DO
+      IF COL[C] = R THEN WRITE(' Q') ELSE WRITE(' .');
+    WRITELN
+  END
+END;
+
+PROCEDURE PLACE(C: INTEGER);
+VAR R: INTEGER;
+BEGIN
+  FOR R := 1 TO 8 DO
+    IF ROWFREE[R] AND UP[R + C] AND DOWN[R - C] THEN
+    BEGIN
+      COL[C] := R;
+      ROWFREE[R] := FALSE; UP[R + C] := FALSE; DOWN[R - C] := FALSE;
+      IF C < 8 THEN PLACE(C + 1)
+      ELSE
+      BEGIN
+        SOLUTIONS := SOLUTIONS + 1;
+        IF SOLUTIONS = 1 THEN DRAW;
+        IF SOLUTIONS MOD 10 = 0 THEN
+        BEGIN
+          WRITE('SOLUTION', SOLUTIONS:3, ':');
+          FOR I := 1 TO 8 DO WRITE(COL[I]:2);
+          WRITELN
+        END
+      END;
+      ROWFREE[R] := TRUE; UP[R + C] := TRUE; DOWN[R - C] := TRUE
+    END
+END;
+
+BEGIN
+  FOR I := 1 TO 8 DO ROWFREE[I] := TRUE;
+  FOR I := 2 TO 16 DO UP[I] := TRUE;
+  FOR I := -7 TO 7 DO DOWN[I] := TRUE;
+  SOLUTIONS := 0;
+  PLACE(1);
+  WRITELN('SOLUTIONS:', SOLUTIONS:4)
+END.

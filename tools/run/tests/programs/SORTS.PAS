@@ -1,0 +1,98 @@
+PROGRAM SORTS;
+{ Three sorts of the same pseudo-random numbers: bubble, insertion, quick. }
+CONST N = 40;
+TYPE VECTOR = ARRAY[1..N] OF INTEGER;
+VAR A, B, C: VECTOR;
+    SEED, I: INTEGER;
+
+FUNCTION RANDOM: INTEGER;
+BEGIN
+  SEED := (SEED * 21 + 7) MOD 1009;
+  RANDOM := SEED - 500
+END;
+
+PROCEDURE SHOW(VAR V: VECTOR);
+VAR I: INTEGER;
+BEGIN
+  FOR I := 1 TO N DO
+  BEGIN
+    WRITE(V[I]:5);
+    IF I MOD 10 = 0 THEN WRITELN
+  END
+END;
+
+PROCEDURE BUBBLE(VAR V: VECTOR);
+VAR I, J, T: INTEGER;
+    SWAPPED: BOOLEAN;
+BEGIN
+  I := N;
+  REPEAT
+    SWAPPED := FALSE;
+    FOR J := 1 TO I - 1 DO
+      IF V[J] > V[J + 1] THEN
+      BEGIN
+        T := V[J]; V[J] := V[J + 1]; V[J + 1] := T;
+        SWAPPED := TRUE
+      END;
+    I := I - 1
+  UNTIL NOT SWAPPED
+END;
+
+PROCEDURE INSERTION(VAR V: VECTOR);
+VAR I, J, X: INTEGER;
+    DONE: BOOLEAN;
+BEGIN
+  FOR I := 2 TO N DO
+  BEGIN
+    X := V[I]; J := I - 1; DONE := FALSE;
+    WHILE (J >= 1) AND NOT DONE DO
+      IF V[J] > X THEN
+      BEGIN
+        V[J + 1] := V[J]; J := J - 1
+      END
+      ELSE DONE := TRUE;
+    V[J + 1] := X
+  END
+END;
+
+PROCEDURE QUICK(VAR V: VECTOR; LO, HI: INTEGER);
+VAR I, J, PIVOT, T: INTEGER;
+BEGIN
+  I := LO; J := HI; PIVOT := V[(LO + HI) DIV 2];
+  REPEAT
+    WHILE V[I] < PIVOT DO I := I + 1;
+    WHILE V[J] > PIVOT DO J := J - 1;
+    IF I <= J THEN
+    BEGIN
+      T := V[I]; V[I] := V[J]; V[J] := T;
+      I := I + 1; J := J - 1
+    END
+  UNTIL I > J;
+  IF LO < J THEN QUICK(V, LO, J);
+  IF I < HI THEN QUICK(V, I, HI)
+END;
+
+FUNCTION SAME(VAR X, Y: VECTOR): BOOLEAN;
+VAR I: INTEGER;
+    OK: BOOLEAN;
+BEGIN
+  OK := TRUE;
+  FOR I := 1 TO N DO
+    IF X[I] <> Y[I] THEN OK := FALSE;
+  SAME := OK
+END;
+
+BEGIN
+  SEED := 17;
+  FOR I := 1 TO N DO A[I] := RANDOM;
+  B := A; C := A;
+  WRITELN('UNSORTED');
+  SHOW(A);
+  BUBBLE(A);
+  INSERTION(B);
+  QUICK(C, 1, N);
+  WRITELN('SORTED');
+  SHOW(A);
+  IF SAME(A, B) AND SAME(B, C) THEN WRITELN('ALL THREE AGREE')
+  ELSE WRITELN('THE SORTS DISAGREE')
+END.
