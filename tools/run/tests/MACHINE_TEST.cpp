@@ -34,6 +34,10 @@ const FAULTCASE FAULTS[] = {
     {"LoadThroughNil",
      "TYPE P = ^INTEGER; VAR X: P; I: INTEGER; BEGIN X := NIL; I := X^ END.", "", "T",
      "load from address 0, below the heap", ""},
+    // AND evaluates both operands, so a guard in front of it does not help
+    {"NilBehindAndIsStillLoaded",
+     "TYPE P = ^INTEGER; VAR X: P; BEGIN X := NIL; IF (X <> NIL) AND (X^ = 1) THEN WRITE('1') END.",
+     "", "T", "load from address 0, below the heap", ""},
     {"StoreThroughNil",
      "TYPE R = RECORD A, B: INTEGER END; P = ^R; VAR X: P;\n"
      "BEGIN X := NIL; X^.A := 1 END.",

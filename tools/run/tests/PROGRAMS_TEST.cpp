@@ -14,8 +14,8 @@ using namespace RUNTEST;
 namespace {
 
 const char* const PROGRAMS[] = {
-    "ARITH",   "CASES",   "FORLOOP", "HANOI", "LISTS",  "NESTED", "QUEENS", "READNUM",
-    "RECURSE", "SETS",    "SIEVE",   "SORTS", "STRINGS", "TARGET", "VARIANT",
+    "ARITH",  "CASES",  "FORLOOP", "HANOI",   "LISTS",   "MATRIX",  "NESTED", "QUEENS", "READNUM",
+    "RECURSE", "SETS",   "SIEVE",   "SORTS",   "STRINGS", "TARGET",  "TREE",   "VARIANT",
 };
 
 std::string PROGRAMFILE(const std::string& NAME) {
