@@ -59,7 +59,7 @@ CONST
   CGREET = 'HELLO, WORLD';
   CNAME = 'KESTR';
   CQUOTE = 'IT''S';
-  CCH = 'Q';""")
+  CCH = 'Q'; (* a character constant *)""")
     if full:
         out.add("  CDOUBLE = \"DOUBLE QUOTED\";")
     out.add("""TYPE
