@@ -79,6 +79,8 @@ std::string STATEMENTS(const std::string& ONE, int N) {
 const char* BX = "VAR B: BOOLEAN; PAD: CHAR; X: INTEGER;";
 // I INTEGER at 8, X INTEGER at 10, D CHAR at 11, C CHAR at 12.
 const char* IX = "VAR X, I: INTEGER; C, D: CHAR;";
+// X INTEGER at 8, K of an enumeration at 9, SR of 1..10 at 11.
+const char* EK = "TYPE COL = (RED, GREEN, BLUE); VAR X: INTEGER; K: COL; SR: 1..10;";
 
 struct CODECASE {
   const char* DECLS;
@@ -114,6 +116,10 @@ TEST(Statements, ConditionalsAndLoopsAtAddress100) {
        "16 12 160 0 65 160 0 90 0 178 0 116 80 12 112 11 145 0 112"},
       {IX, "FOR C := 'Z' DOWNTO 'A' DO D := C",
        "16 12 160 0 90 160 0 65 4 178 0 116 80 12 112 11 145 0 112"},
+      // An enumeration of three constants is 1 byte, a literal subrange 2.
+      {EK, "FOR K := RED TO BLUE DO X := 1", "16 9 0 2 0 178 0 111 1 128 8 145 0 108"},
+      {EK, "FOR K := BLUE DOWNTO RED DO", "16 9 2 0 4 178 0 108 145 0 108"},
+      {EK, "FOR SR := 1 TO 10 DO X := 2", "16 11 1 10 1 178 0 111 2 128 8 145 0 108"},
   };
   for (const CODECASE& C : CASES) CHECKCLEAN(C);
 }
@@ -199,6 +205,26 @@ TEST(Statements, ForwardJumpsPlantedAfterTheirBytesLeftTheBuffer) {
     EXPECT_NE(FIXUPS(RES).find("106:141"), std::string::npos) << FIXUPS(RES);
   }
   {
+    // The FJP operand straddles the first flush (high byte at 29, the last
+    // place of the buffer): planted by a fix-up.
+    RESULT RES = COMPILE(PROGRAM("VAR I: INTEGER; B: BOOLEAN;",
+                                 "I := 16; " + STATEMENTS("I := 1", 6) + "; IF B THEN I := 2"));
+    EXPECT_EQ(RES.LISTING, "No errors in T.PAS\n");
+    EXPECT_EQ(SHOW(RES.MAINCODE()),
+              SHOW(BYTES("181 0 3 160 0 16 128 8") + REPEATED("1 128 8", 6) + BYTES("80 9 177 0 34 2 128 8 161")));
+    EXPECT_EQ(FIXUPS(RES), "29:34 1:3");
+  }
+  {
+    // The operand fills places 28 and 29 and is planted before a 31st
+    // byte arrives: patched in the full buffer.
+    RESULT RES = COMPILE(PROGRAM("VAR I: INTEGER; B: BOOLEAN;",
+                                 "I := 16; I := 16; " + STATEMENTS("I := 1", 4) + "; IF B THEN"));
+    EXPECT_EQ(RES.LISTING, "No errors in T.PAS\n");
+    EXPECT_EQ(SHOW(RES.MAINCODE()), SHOW(BYTES("181 0 3 160 0 16 128 8 160 0 16 128 8") +
+                                         REPEATED("1 128 8", 4) + BYTES("80 9 177 0 30 161")));
+    EXPECT_EQ(FIXUPS(RES), "1:3");
+  }
+  {
     // A short IF is planted in the buffer: the only fix-ups are the two
     // filler's ENT operand at 1; the main program's is still buffered.
     RESULT RES = COMPILE(AT100(BX, "IF B THEN X := 1"));
@@ -229,6 +255,8 @@ TEST(Statements, ErrorsOfConditionalsAndLoops) {
       // 52 and 54: the statement is compiled from the current symbol.
       {BX, "IF B BEGIN X := 1 END", "6:17:52", "80 7 177 0 108 1 128 10"},
       {BX, "WHILE B BEGIN X := 1 END", "6:20:54", "80 7 177 0 111 1 128 10 178 0 100"},
+      // A string constant as a condition loads nothing; the jump follows.
+      {BX, "IF 'AB' THEN X := 1", "6:19:144", "177 0 106 1 128 10"},
       // 53: no condition, no jump.
       {BX, "REPEAT X := 1", "7:4:53", "1 128 10"},
   };
@@ -279,6 +307,9 @@ TEST(Statements, ForOverAVarParameterPushesNoAddress) {
 
 TEST(Statements, ErrorsOfCaseStatements) {
   const ERRCASE CASES[] = {
+      // 156: the second label 1 is entered too; one entry per label.
+      {IX, "CASE I OF 1: X := 1; 1: X := 2 END", "6:30:156",
+       "96 8 178 0 120 178 0 131 1 128 10 178 0 105 2 128 10 178 0 105 182 0 1 0 1 0 0 0 108 0 114"},
       // 147: the label is not entered, and its element ends without a jump.
       {IX, "CASE I OF 'A': X := 1; 2: X := 2 END", "6:21:147",
        "96 8 178 0 117 178 0 126 1 128 10 2 128 10 178 0 105 182 0 2 0 2 0 0 0 111"},
