@@ -11,6 +11,23 @@ OPERATORN ROP[32];
 SYMBOLN SSY[128];
 OPERATORN SOP[128];
 
+// The reserved words by hash, so that an identifier is told from a word by
+// one comparison: the slot of a word holds its index plus one. A word
+// equals only an identifier of its own length, so finding it among all
+// words is finding it among the words of that length.
+namespace {
+constexpr int WORDSLOTS = 128;
+uint8_t WORDSLOT[WORDSLOTS];
+
+uint64_t WORDKEY(const ALPHA& A) {
+  uint64_t K;
+  std::memcpy(&K, A.C, 8);
+  return K;
+}
+
+int SLOTOF(uint64_t K) { return int((K * 0x9E3779B97F4A7C15ull) >> 57); }
+}  // namespace
+
 void FILLLEXTABLES() {
   static const char* const WORDS[32] = {
       "IF", "DO", "OF", "IN", "OR", "TO", "END", "FOR", "VAR", "DIV", "MOD",
@@ -28,6 +45,12 @@ void FILLLEXTABLES() {
     RSY[I] = SYMS[I];
   }
   for (int I = 0; I < 9; I++) FRW[I] = FIRST[I];
+  std::memset(WORDSLOT, 0, sizeof WORDSLOT);
+  for (int I = 0; I < 32; I++) {
+    int H = SLOTOF(WORDKEY(RW[I]));
+    while (WORDSLOT[H] != 0) H = (H + 1) % WORDSLOTS;
+    WORDSLOT[H] = uint8_t(I + 1);
+  }
   for (int I = 0; I < 128; I++) {
     SSY[I] = OTHERSY;
     SOP[I] = NOOP;
@@ -72,11 +95,15 @@ void IDENTIFIERORWORD() {
   } while (ISDIGIT(CH) || ISLETTER(CH));
   SY = IDENT;
   OP = NOOP;
-  for (int I = FRW[KK - 1]; I < FRW[KK]; I++)
-    if (RW[I] == ID) {
+  uint64_t K = WORDKEY(ID);
+  for (int H = SLOTOF(K); WORDSLOT[H] != 0; H = (H + 1) % WORDSLOTS) {
+    int I = WORDSLOT[H] - 1;
+    if (WORDKEY(RW[I]) == K) {
       SY = RSY[I];
       OP = ROP[I];
+      break;
     }
+  }
 }
 
 // decimal number; every value up to 32769 passes the range test

@@ -1,10 +1,25 @@
 #include "objectcode/OBJECTCODE.h"
 
+#include <cstring>
+
 #include "source/SOURCE.h"
 
 namespace KESTRIN {
 
 static const char DIGITS[] = "0123456789ABCDEF";
+
+// the two digits of every byte value
+struct HEXTABLE {
+  char PAIRS[256][2];
+  HEXTABLE() {
+    for (int B = 0; B < 256; B++) {
+      PAIRS[B][0] = DIGITS[B >> 4];
+      PAIRS[B][1] = DIGITS[B & 15];
+    }
+  }
+};
+static const HEXTABLE HEXPAIRSTABLE;
+static const char (&HEXPAIRS)[256][2] = HEXPAIRSTABLE.PAIRS;
 
 void HEXOUT(int WORD) {
   SUMCHECK += WORD;
@@ -30,8 +45,7 @@ void WRITEOUT() {
     for (int I = 0; I < ICN; I++) {
       int B = CODEBUF[I];
       SUMCHECK += B;
-      P[0] = DIGITS[B >> 4];
-      P[1] = DIGITS[B & 15];
+      std::memcpy(P, HEXPAIRS[B], 2);
       P += 2;
     }
     int C = ((16383 - SUMCHECK) % 256 + 256) % 256;
