@@ -130,6 +130,10 @@ TEST(Expressions, ErrorsOfOperatorsAndRelations) {
       {"B := I = 'A'; I := 0", "4:20:129", "96 8 160 0 65 112 10 0 128 8"},
       {"B := S5 = 'HI'; I := 0", "4:22:129", "16 40 188 2 72 73 112 10 0 128 8"},
       {"B := C IN [1, 2]; I := 0", "4:24:129", "80 9 1 174 2 174 175 112 10 0 128 8"},
+      // The empty string is a string of size 0, addressed all the same.
+      {"B := S5 = ''; I := 0", "4:20:129", "16 40 188 0 112 10 0 128 8"},
+      // 'A' is no set member (65 > 58): 302, and the set constant is empty.
+      {"B := C IN ['A']; I := 0", "4:22:302", "80 9 193 166 112 10 0 128 8"},
       // A relation is BOOLEAN after its error, so AND reports nothing more.
       {"B := (I < 'A') AND E; I := 0", "4:21:129", "96 8 160 0 65 80 11 163 112 10 0 128 8"},
       {"B := I IN I; I := 0", "4:19:130", "96 8 96 8 112 10 0 128 8"},

@@ -272,6 +272,8 @@ TEST(Statements, ErrorsOfForLoops) {
       // 144: a limit of a structured type is not loaded.
       {"VAR X, I: INTEGER; S: ARRAY [1..4] OF CHAR;", "FOR I := 1 TO S DO X := 1", "6:25:144",
        "16 8 1 16 14 1 128 10"},
+      // A limit without type: no UJP, so no planting and no FOR either.
+      {IX, "FOR I := 1 TO Z DO X := 1", "6:22:104", "16 8 1 1 128 10"},
       // 55: no limit at all.
       {IX, "FOR I := 1 DO X := 1", "6:20:55", "16 8 1 1 128 10"},
       // 51: no initial value; the limit is still accepted.
