@@ -180,6 +180,16 @@ TEST(Codegen, OperandAccess) {
   for (const ROUTINECASE& C : CASES) CHECKROUTINES(C);
 }
 
+// The deepest level difference, 11: main program variables used from a
+// routine at level 12.
+TEST(Codegen, LevelDifferenceEleven) {
+  std::string S = "VAR G: INTEGER; S: SET OF 0..9;";
+  for (int L = 1; L <= 11; ++L) S += "\nPROCEDURE P" + std::to_string(L) + ";";
+  S += " BEGIN G := G; S := S END;";
+  for (int L = 1; L <= 10; ++L) S += "\nBEGIN END;";
+  CHECKROUTINES({"level 12", S + "\nBEGIN END.\n", 11, "181 0 0 107 8 139 8 27 16 27 16 156 159 161"});
+}
+
 // C := A[I] with a computed index: the bound adjustment is GENINC of minus
 // the lower bound; C lies at 9 and A right above it.
 TEST(Codegen, IndexBoundAdjustment) {
