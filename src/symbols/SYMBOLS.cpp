@@ -30,6 +30,7 @@ namespace KESTRIN {
 namespace {
 struct CHAIN {
   uint32_t COUNT = 0;
+  uint8_t CLASSES = 0;   // the classes that have an entry here, as bits
   uint32_t FIRSTAT[6];   // place of the first entry of each class
   CTP FIRST[6] = {};     // the first entry of each class, nil if none
   CTP OLDEST = nullptr;
@@ -111,6 +112,7 @@ void ADDENTRY(SCOPEINDEX* S, CTP E) {
   if (!C.FIRST[E->KLASS]) {
     C.FIRST[E->KLASS] = E;
     C.FIRSTAT[E->KLASS] = C.COUNT;
+    C.CLASSES |= uint8_t(1u << E->KLASS);
   }
   C.COUNT++;
   S->ENTRIES.push_back(E);
@@ -178,11 +180,13 @@ void SEARCHID(SETOFIDS FIDCLS, CTP& FCP) {
     const CHAIN* C = FINDCHAIN(DISPLAY[D]);
     if (!C) continue;
     uint32_t AT = C->COUNT;  // entries of the wrong class met first
-    for (int K = TYPES; K <= FUNC; K++)
-      if (IN(IDCLASS(K), FIDCLS) && C->FIRST[K] && C->FIRSTAT[K] < AT) {
+    for (unsigned WANTED = C->CLASSES & FIDCLS.BITS; WANTED != 0; WANTED &= WANTED - 1) {
+      int K = __builtin_ctz(WANTED);
+      if (C->FIRSTAT[K] < AT) {
         AT = C->FIRSTAT[K];
         FCP = C->FIRST[K];
       }
+    }
     if (PRTERR) REPEATERROR(103, AT);
   }
   if (FCP || !PRTERR) return;
