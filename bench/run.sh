@@ -76,7 +76,8 @@ runs_for() {  # runs_for LINES KESTRIN|FPC
   fi
 }
 
-# median_seconds RUNS COMMAND...: median wall time of RUNS runs in seconds.
+# median_seconds RUNS COMMAND...: median and shortest wall time of RUNS runs,
+# in seconds.
 median_seconds() {
   local runs=$1; shift
   if [ "$HAVE_HYPERFINE" = 1 ]; then
@@ -84,14 +85,16 @@ median_seconds() {
     [ "$runs" -le 1 ] && warm=0
     hyperfine -N --style none --warmup "$warm" --runs "$runs" \
       --export-json "$WORK/h.json" -- "$(printf '%q ' "$@")" >/dev/null 2>&1
-    python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["results"][0]["median"])' "$WORK/h.json"
+    python3 -c 'import json,sys; r = json.load(open(sys.argv[1]))["results"][0]
+print(r["median"], r["min"])' "$WORK/h.json"
   else
     local i t0 t1
     for ((i = 0; i < runs; i++)); do
       t0=$(date +%s%N); "$@" >/dev/null 2>&1; t1=$(date +%s%N)
       echo $(( t1 - t0 ))
     done | sort -n | awk '{ a[NR] = $1 } END {
-      m = (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2; printf "%.6f\n", m / 1e9 }'
+      m = (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2
+      printf "%.6f %.6f\n", m / 1e9, a[1] / 1e9 }'
   fi
 }
 
@@ -142,13 +145,13 @@ ROWS=$WORK/rows
 : >"$ROWS"
 measure() {  # measure LABEL FILE WITH_FPC
   local label=$1 f=$2 withfpc=$3
-  local lines bytes runs t kb p2 ft fkb
+  local lines bytes runs t tmin kb p2 ft fkb
   lines=$(wc -l <"$f"); bytes=$(wc -c <"$f")
   kestrin_ok "$f"
   p2=$(grep -c '^P2' "${f%%.*}.obp" || true)
   runs=$(runs_for "$lines" KESTRIN)
   say "  $label $lines lines: kestrin, $runs runs"
-  t=$(median_seconds "$runs" "$KESTRIN" "$f")
+  read -r t tmin < <(median_seconds "$runs" "$KESTRIN" "$f")
   kb=$(peak_kb "$KESTRIN" "$f")
   ft=-; fkb=-
   if [ "$withfpc" = 1 ] && [ "$HAVE_FPC" = 1 ] && [ "$lines" -le "$FPC_MAX" ]; then
@@ -159,7 +162,7 @@ measure() {  # measure LABEL FILE WITH_FPC
       say "  fpc rejects $f:"; grep -E 'Error|Fatal' "$WORK/fpc.log" | head -n 5 >&2
     fi
   fi
-  echo "$label $lines $bytes $t $kb $p2 $ft $fkb" >>"$ROWS"
+  echo "$label $lines $bytes $t $tmin $kb $p2 $ft $fkb" >>"$ROWS"
 }
 
 say "measuring"
@@ -171,7 +174,8 @@ measure "fixups" FIX100000.PAS 0
 {
   echo "Kestrin compile benchmark, $(date -u '+%Y-%m-%d %H:%M UTC')"
   echo "commit $(git -C "$SRC" rev-parse --short HEAD 2>/dev/null || echo unknown)," \
-       "$(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //')"
+       "$(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //')," \
+       "load average at the end $(cut -d' ' -f1-3 /proc/loadavg)"
   if [ "$HAVE_HYPERFINE" = 1 ]; then echo "timing: $(hyperfine --version), median"
   else echo "timing: date, median"; fi
   [ "$HAVE_FPC" = 1 ] && echo "fpc: $(fpc -iV) with -O- -Cn"
@@ -179,17 +183,17 @@ measure "fixups" FIX100000.PAS 0
   python3 - "$ROWS" <<'EOF'
 import sys
 rows = [l.split() for l in open(sys.argv[1])]
-print("%-10s %8s %9s %9s %11s %7s %8s %7s %10s %8s %7s" % (
-    "program", "lines", "bytes", "ms", "lines/s", "MB/s", "RSS MB", "P2",
+print("%-10s %8s %9s %8s %8s %10s %6s %7s %7s %9s %8s %6s" % (
+    "program", "lines", "bytes", "ms", "min ms", "lines/s", "MB/s", "RSS MB", "P2",
     "fpc ms", "fpc MB", "x fpc"))
 res = {}
-for label, lines, size, t, kb, p2, ft, fkb in rows:
-    lines, size, t, kb = int(lines), int(size), float(t), int(kb)
+for label, lines, size, t, tmin, kb, p2, ft, fkb in rows:
+    lines, size, t, tmin, kb = int(lines), int(size), float(t), float(tmin), int(kb)
     res[(label, lines)] = (t, kb, ft)
-    fcol = ("%10.0f %8.1f %7.0f" % (float(ft) * 1e3, int(fkb) / 1024, float(ft) / t)
-            if ft not in ("-", "rejected") else "%10s %8s %7s" % (ft, "-", "-"))
-    print("%-10s %8d %9d %9.1f %11.0f %7.1f %8.1f %7s %s" % (
-        label, lines, size, t * 1e3, lines / t, size / t / 1e6, kb / 1024, p2, fcol))
+    fcol = ("%9.0f %8.1f %6.0f" % (float(ft) * 1e3, int(fkb) / 1024, float(ft) / t)
+            if ft not in ("-", "rejected") else "%9s %8s %6s" % (ft, "-", "-"))
+    print("%-10s %8d %9d %8.1f %8.1f %10.0f %6.1f %7.1f %7s %s" % (
+        label, lines, size, t * 1e3, tmin * 1e3, lines / t, size / t / 1e6, kb / 1024, p2, fcol))
 print()
 def target(text, ok):
     print("%-4s %s" % ("MET" if ok else "NOT", text))
