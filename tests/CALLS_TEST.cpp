@@ -363,9 +363,17 @@ std::string READFILE(const std::string& PATH) {
   return TEXT;
 }
 
+// The object files checked in beside these sources; TOUR's is also the
+// golden input of the dumper's tests.
 TEST(WholePrograms, CompileToTheirCheckedInObjectFiles) {
-  for (const char* NAME : {"SHAPES", "QUEUE", "SORTER"}) {
-    std::string DIR = std::string(KESTRIN_SOURCE_DIR) + "/tests/programs/";
+  const std::string ROOT = KESTRIN_SOURCE_DIR;
+  const std::pair<std::string, const char*> PROGRAMS[] = {
+      {"/tests/programs/", "SHAPES"},
+      {"/tests/programs/", "QUEUE"},
+      {"/tests/programs/", "SORTER"},
+      {"/tools/dump/tests/golden/", "TOUR"}};
+  for (const auto& [FOLDER, NAME] : PROGRAMS) {
+    std::string DIR = ROOT + FOLDER;
     RESULT RES = COMPILE(READFILE(DIR + NAME + ".PAS"));
     EXPECT_EQ(RES.LISTING, "No errors in T.PAS\n") << NAME;
     EXPECT_TRUE(RES.OBJ.PROBLEMS.empty()) << NAME;

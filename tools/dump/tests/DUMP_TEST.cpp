@@ -47,6 +47,9 @@ void MATCHESGOLDEN(const std::string& TEXT, const std::string& FILE) {
 // DEMO.obp: the three lines of the compiled demo program. MIXED.obp: made by
 // MIXED.py, with three routines, fix-ups, CASE with ELSE, FOR, WHILE, a
 // string, a set, CUP, CUPS and CXP calls and one ambiguous size byte.
+// TOUR.obp: the compiled TOUR.PAS (nested routines, every statement kind,
+// CASE with ELSE, sets, strings, CUPS and CXP); the compiler's tests check
+// that TOUR.PAS still compiles to it.
 class Golden : public testing::TestWithParam<const char*> {};
 
 TEST_P(Golden, DumpRecordsAndSummary) {
@@ -58,7 +61,7 @@ TEST_P(Golden, DumpRecordsAndSummary) {
   MATCHESGOLDEN(DUMPSUMMARY(O), NAME + ".summary");
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, Golden, testing::Values("DEMO", "MIXED"));
+INSTANTIATE_TEST_SUITE_P(Files, Golden, testing::Values("DEMO", "MIXED", "TOUR"));
 
 TEST(Dump, DemoFileIsExactlyTheDesignedThreeLines) {
   EXPECT_EQ(READ(GOLDEN + "/DEMO.obp"),
