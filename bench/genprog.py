@@ -20,7 +20,7 @@ no "/" (integer division here, real division there).
 
 --fixups: a program of long routines whose IF, WHILE, FOR and CASE
 statements jump forward over much more code than the 30-byte code buffer
-holds, so that nearly every forward jump is planted by a "P2" record.
+holds, so that their forward jumps are planted by "P2" records.
 
 Every name is unique in its first 8 characters, every line is at most 120
 characters long, and no frame comes near 32767 bytes. Every size has the
