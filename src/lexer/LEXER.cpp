@@ -83,16 +83,29 @@ int32_t STRINGSIZE(CSP LVP) {
 
 namespace {
 bool ISLETTER(char C) { return C >= 'A' && C <= 'Z'; }
+
+// the letters "A" to "Z" and the digits
+struct ALNUMTABLE {
+  bool IS[256];
+  ALNUMTABLE() {
+    for (int C = 0; C < 256; C++) IS[C] = (C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9');
+  }
+};
+const ALNUMTABLE ALNUMS;
+const bool (&ALNUM)[256] = ALNUMS.IS;
 bool ISDIGIT(char C) { return C >= '0' && C <= '9'; }
 
-// identifier or reserved word: the first 8 letters and digits are kept
+// identifier or reserved word: the first 8 letters and digits are kept.
+// An identifier ends at the latest with its line, so it is scanned in LINE
+// directly; NEXTCH then delivers the character behind it.
 void IDENTIFIERORWORD() {
-  KK = 0;
+  int END = CHCNT + 1;
+  while (END <= LINELENGTH && ALNUM[uint8_t(LINE[END])]) END++;
+  KK = END - CHCNT < 8 ? END - CHCNT : 8;
   ID = BLANKALPHA;
-  do {
-    if (KK < 8) ID.C[KK++] = CH;
-    NEXTCH();
-  } while (ISDIGIT(CH) || ISLETTER(CH));
+  for (int I = 0; I < KK; I++) ID.C[I] = LINE[CHCNT + I];
+  CHCNT = END - 1;
+  NEXTCH();
   SY = IDENT;
   OP = NOOP;
   uint64_t K = WORDKEY(ID);

@@ -58,11 +58,6 @@ void WRITEOUT() {
   ICN = 0;
 }
 
-void BYTEGEN(int BYTE) {
-  if (ICN == 30) WRITEOUT();
-  CODEBUF[ICN++] = uint8_t(BYTE);
-}
-
 // Division truncates toward zero, so a negative value gives the low bytes
 // of its quotient and signed remainder (-1 becomes 0 255).
 void ADDRGEN(int64_t ADDR) {

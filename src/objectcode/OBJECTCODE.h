@@ -6,7 +6,12 @@
 
 namespace KESTRIN {
 
-void BYTEGEN(int BYTE);                 // emit one byte
+// emit one byte; a full buffer is written out first
+inline void BYTEGEN(int BYTE) {
+  extern void WRITEOUT();
+  if (ICN == 30) WRITEOUT();
+  CODEBUF[ICN++] = uint8_t(BYTE);
+}
 void ADDRGEN(int64_t ADDR);             // emit a 16-bit operand, high byte first
 void GENUJPENT(int FOP, int FP2);       // an opcode and its 16-bit operand
 void PLANTADDR(int LOC, int VAL);       // fill in a forward operand at LOC
