@@ -20,7 +20,7 @@ ALPHA ID;
 int KK;
 char CH;
 uint8_t ICH;
-char LINE[MAXCHCNT + 1];
+char LINE[MAXCHCNT + 9];
 int LINELENGTH;
 int CHCNT;
 int32_t LINECOUNT;

@@ -203,7 +203,9 @@ extern ALPHA ID;
 extern int KK;
 extern char CH;
 extern uint8_t ICH;
-extern char LINE[MAXCHCNT + 1];   // LINE[1..LINELENGTH]
+// LINE[1..LINELENGTH]; the lexer reads an identifier's first eight
+// characters at once, so the array reaches eight past the longest line.
+extern char LINE[MAXCHCNT + 9];
 extern int LINELENGTH;
 extern int CHCNT;
 extern int32_t LINECOUNT;

@@ -102,8 +102,12 @@ void IDENTIFIERORWORD() {
   int END = CHCNT + 1;
   while (END <= LINELENGTH && ALNUM[uint8_t(LINE[END])]) END++;
   KK = END - CHCNT < 8 ? END - CHCNT : 8;
-  ID = BLANKALPHA;
-  for (int I = 0; I < KK; I++) ID.C[I] = LINE[CHCNT + I];
+  // the eight characters from the first on, those past KK made blanks
+  uint64_t CHARS, BLANKS, KEEP = KK == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * KK)) - 1;
+  std::memcpy(&CHARS, LINE + CHCNT, 8);
+  std::memcpy(&BLANKS, BLANKALPHA.C, 8);
+  CHARS = (CHARS & KEEP) | (BLANKS & ~KEEP);
+  std::memcpy(ID.C, &CHARS, 8);
   CHCNT = END - 1;
   NEXTCH();
   SY = IDENT;
