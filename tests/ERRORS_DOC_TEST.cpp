@@ -15,7 +15,7 @@ namespace {
 
 const std::string PAGEPATH = std::string(KESTRIN_SOURCE_DIR) + "/docs/errors.md";
 
-// Every number the compiler raises, from the catalogue of the design.
+// Every number the compiler raises.
 const std::vector<int> CATALOGUE = {
     1,   2,   4,   5,   6,   7,   8,   9,   10,  11,  12,  13,  14,  16,  17,  18,  19,
     50,  51,  52,  53,  54,  55,  58,  59,  101, 102, 103, 104, 105, 106, 107, 110, 111,

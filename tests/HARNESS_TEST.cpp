@@ -18,7 +18,7 @@ TEST(Harness, ParsesTheDemoObjectIntoOneRoutine) {
   EXPECT_EQ(O.ROUTINES[0].CODE, BYTES("181 0 2 5 128 8 96 8 6 189 0 189 6 161"));
 }
 
-// The three records worked out by hand in the object-code design, each
+// Three records worked out by hand, each
 // placed where it may legally stand.
 TEST(Harness, AcceptsTheWorkedRecordsAndAppliesTheFixUp) {
   std::string TEXT =

@@ -10,7 +10,7 @@
 
 namespace KESTRIN {
 
-// A scope is, by design, an unbalanced binary search tree: an entry goes
+// A scope is, in principle, an unbalanced binary search tree: an entry goes
 // right of every entry whose name is less or equal, left of every greater
 // one, so entries of one name meet a search oldest first. Declared in
 // sorted order such a tree degenerates into a list, so each scope is kept
