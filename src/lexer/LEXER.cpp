@@ -147,7 +147,7 @@ int HEXDIGIT(char C) {
 }
 
 // hexadecimal number after "$": no range test, 32 bits kept
-void HEXNUMBER() {
+[[gnu::noinline]] void HEXNUMBER() {
   OP = NOOP;
   uint32_t K = 0;
   int D;
@@ -175,7 +175,7 @@ void APPENDCHUNK(CSP& LVP, const char* CHSTRING, int N) {
 
 // string in single or double quotes, kept in chunks of 8 characters; a
 // doubled quote stands for one quote character
-void STRING() {
+[[gnu::noinline]] void STRING() {
   char CHSTRING[STRGLGTH];
   LGTH = 0;
   SY = STRINGCONST;
@@ -205,7 +205,7 @@ void STRING() {
 }
 
 // "(*" ... "*)": the asterisk of the opening pair does not count
-void PARENCOMMENT() {
+[[gnu::noinline]] void PARENCOMMENT() {
   NEXTCH();
   for (;;) {
     while (CH != '*') NEXTCH();
@@ -215,7 +215,7 @@ void PARENCOMMENT() {
   NEXTCH();
 }
 
-void BRACECOMMENT() {
+[[gnu::noinline]] void BRACECOMMENT() {
   do NEXTCH();
   while (CH != '}');
   NEXTCH();

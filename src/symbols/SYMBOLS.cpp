@@ -48,6 +48,7 @@ uint64_t KEYOF(const ALPHA& A) {
 // name, SLOTS the place of each name's chain plus one, 0 for a free slot.
 struct SCOPEINDEX {
   CTP ROOT;
+  unsigned SHIFT = 63;  // 64 minus the base-2 logarithm of the slot count
   std::vector<uint64_t> KEYS;
   std::vector<uint32_t> SLOTS;
   std::vector<CHAIN> CHAINS;
@@ -55,9 +56,9 @@ struct SCOPEINDEX {
 };
 
 namespace {
+// the top bits of the key's multiplicative hash
 size_t SLOTOF(const SCOPEINDEX* S, uint64_t KEY) {
-  uint64_t H = KEY * 0x9E3779B97F4A7C15ull;
-  return size_t(H >> 32) & (S->SLOTS.size() - 1);
+  return size_t((KEY * 0x9E3779B97F4A7C15ull) >> S->SHIFT);
 }
 
 CHAIN* FINDNAME(SCOPEINDEX* S, uint64_t KEY) {
@@ -80,6 +81,7 @@ void GROW(SCOPEINDEX* S) {
   std::vector<uint64_t> KEYS = std::move(S->KEYS);
   std::vector<uint32_t> SLOTS = std::move(S->SLOTS);
   size_t SIZE = SLOTS.empty() ? 8 : SLOTS.size() * 2;
+  S->SHIFT = unsigned(64 - __builtin_ctzll(SIZE));
   S->KEYS.assign(SIZE, 0);
   S->SLOTS.assign(SIZE, 0);
   for (size_t I = 0; I < SLOTS.size(); I++)
