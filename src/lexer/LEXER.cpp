@@ -222,78 +222,100 @@ void APPENDCHUNK(CSP& LVP, const char* CHSTRING, int N) {
 }
 }  // namespace
 
+namespace {
+// ":" or ":="
+void COLONORBECOMES() {
+  OP = NOOP;
+  NEXTCH();
+  SY = COLON;
+  if (CH == '=') {
+    SY = BECOMES;
+    NEXTCH();
+  }
+}
+
+// "." or "..", which stands for the colon of a subrange
+void PERIODORRANGE() {
+  OP = NOOP;
+  NEXTCH();
+  SY = PERIOD;
+  if (CH == '.') {
+    SY = COLON;
+    NEXTCH();
+  }
+}
+
+// "<", "<=" or "<>"
+void LESS() {
+  NEXTCH();
+  SY = RELOP;
+  OP = LTOP;
+  if (CH == '=') {
+    OP = LEOP;
+    NEXTCH();
+  } else if (CH == '>') {
+    OP = NEOP;
+    NEXTCH();
+  }
+}
+
+// ">" or ">="
+void GREATER() {
+  NEXTCH();
+  SY = RELOP;
+  OP = GTOP;
+  if (CH == '=') {
+    OP = GEOP;
+    NEXTCH();
+  }
+}
+
+// "(" or the start of a comment; true for a comment
+bool PARENORCOMMENT() {
+  NEXTCH();
+  if (CH == '*') {
+    PARENCOMMENT();
+    return true;
+  }
+  SY = LPARENT;
+  OP = NOOP;
+  return false;
+}
+
+// any other character, through the tables; characters 128..255 have no
+// entry and count as OTHERSY
+void OTHERCHARACTER() {
+  SY = ICH < 128 ? SSY[ICH] : OTHERSY;
+  OP = ICH < 128 ? SOP[ICH] : NOOP;
+  NEXTCH();
+  if (SY == OTHERSY) ERROR(399);
+}
+}  // namespace
+
+// The next symbol, after blanks, tabs and comments.
 void INSYMBOL() {
-  bool COMNT;
+  bool COMMENT;
   do {
-    COMNT = true;
+    COMMENT = false;
     while (CH == ' ' || ICH == ATAB) NEXTCH();
     if (ISLETTER(CH)) {
       IDENTIFIERORWORD();
-    } else if (ISDIGIT(CH)) {
-      DECIMALNUMBER();
-    } else if (CH == '\'' || CH == '"') {
-      STRING();
-    } else if (CH == ':') {
-      OP = NOOP;
-      NEXTCH();
-      if (CH == '=') {
-        SY = BECOMES;
-        NEXTCH();
-      } else {
-        SY = COLON;
-      }
-    } else if (CH == '.') {
-      OP = NOOP;
-      NEXTCH();
-      if (CH == '.') {
-        SY = COLON;
-        NEXTCH();
-      } else {
-        SY = PERIOD;
-      }
-    } else if (CH == '<') {
-      NEXTCH();
-      SY = RELOP;
-      if (CH == '=') {
-        OP = LEOP;
-        NEXTCH();
-      } else if (CH == '>') {
-        OP = NEOP;
-        NEXTCH();
-      } else {
-        OP = LTOP;
-      }
-    } else if (CH == '>') {
-      NEXTCH();
-      SY = RELOP;
-      if (CH == '=') {
-        OP = GEOP;
-        NEXTCH();
-      } else {
-        OP = GTOP;
-      }
-    } else if (CH == '(') {
-      NEXTCH();
-      if (CH == '*') {
-        PARENCOMMENT();
-        COMNT = false;
-      } else {
-        SY = LPARENT;
-        OP = NOOP;
-      }
-    } else if (CH == '{') {
-      BRACECOMMENT();
-      COMNT = false;
-    } else if (CH == '$') {
-      HEXNUMBER();
-    } else {
-      // characters 128..255 have no table entry and count as OTHERSY
-      SY = ICH < 128 ? SSY[ICH] : OTHERSY;
-      OP = ICH < 128 ? SOP[ICH] : NOOP;
-      NEXTCH();
-      if (SY == OTHERSY) ERROR(399);
+      continue;
     }
-  } while (!COMNT);
+    switch (CH) {
+      case '0': case '1': case '2': case '3': case '4':
+      case '5': case '6': case '7': case '8': case '9': DECIMALNUMBER(); break;
+      case '\'': case '"': STRING(); break;
+      case ':': COLONORBECOMES(); break;
+      case '.': PERIODORRANGE(); break;
+      case '<': LESS(); break;
+      case '>': GREATER(); break;
+      case '(': COMMENT = PARENORCOMMENT(); break;
+      case '{': BRACECOMMENT(); COMMENT = true; break;
+      case '$': HEXNUMBER(); break;
+      default: OTHERCHARACTER(); break;
+    }
+  } while (COMMENT);
 }
 
 }  // namespace KESTRIN
