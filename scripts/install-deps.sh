@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Installs what building and testing Kestrin needs on Debian 12.
-# Quick and silent when everything is already there; apt-get runs only
-# for packages that are missing.
+# Installs what building and testing Kestrin needs on Debian 12, or the
+# packages named as arguments. Quick and silent when everything is already
+# there; apt-get runs only for packages that are missing.
 set -euo pipefail
 
 PACKAGES=(g++ make cmake ninja-build libgtest-dev googletest)
+if [ "$#" -gt 0 ]; then
+  PACKAGES=("$@")
+fi
 
 missing=()
 for pkg in "${PACKAGES[@]}"; do

@@ -13,17 +13,6 @@ using namespace KTEST;
 
 namespace {
 
-// All marks of the listing as "line:pos:number", blank separated.
-std::string MARKS(const RESULT& RES) {
-  std::string S;
-  for (const REPORT& REP : RES.LST.REPORTS)
-    for (const MARK& M : REP.MARKS) {
-      if (!S.empty()) S += ' ';
-      S += std::to_string(REP.LINE) + ":" + std::to_string(M.POS) + ":" + std::to_string(M.NMR);
-    }
-  return S;
-}
-
 // "LOC:VAL" for every fix-up record, blank separated.
 std::string FIXUPS(const RESULT& RES) {
   std::string S;

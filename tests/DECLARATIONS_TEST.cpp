@@ -16,17 +16,6 @@ namespace {
 
 using NUMS = std::vector<int>;
 
-// All marks of the listing as "line:pos:number", blank separated.
-std::string MARKS(const RESULT& RES) {
-  std::string S;
-  for (const REPORT& REP : RES.LST.REPORTS)
-    for (const MARK& M : REP.MARKS) {
-      if (!S.empty()) S += ' ';
-      S += std::to_string(REP.LINE) + ":" + std::to_string(M.POS) + ":" + std::to_string(M.NMR);
-    }
-  return S;
-}
-
 // The operand of the routine's ENT: its frame size above the mark area.
 int FRAME(const RESULT& RES, int ROUTINE = 0) {
   BYTEVEC C = RES.CODE(ROUTINE);

@@ -18,17 +18,6 @@ using namespace KTEST;
 
 namespace {
 
-// All marks of the listing as "line:pos:number", blank separated.
-std::string MARKS(const RESULT& RES) {
-  std::string S;
-  for (const REPORT& REP : RES.LST.REPORTS)
-    for (const MARK& M : REP.MARKS) {
-      if (!S.empty()) S += ' ';
-      S += std::to_string(REP.LINE) + ":" + std::to_string(M.POS) + ":" + std::to_string(M.NMR);
-    }
-  return S;
-}
-
 // ENT (3) + 31 assignments of 3 bytes + RET (1) = 97 bytes, on lines 2..5.
 std::string FILLER() {
   std::string S = "PROCEDURE FILL; VAR K: INTEGER; BEGIN K := 1";

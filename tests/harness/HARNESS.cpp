@@ -491,6 +491,16 @@ BYTEVEC STATEMENTCODE(const RESULT& R) {
   return BYTEVEC(C.begin() + 3, C.end() - 1);
 }
 
+std::string MARKS(const RESULT& RES) {
+  std::string S;
+  for (const REPORT& REP : RES.LST.REPORTS)
+    for (const MARK& M : REP.MARKS) {
+      if (!S.empty()) S += ' ';
+      S += std::to_string(REP.LINE) + ":" + std::to_string(M.POS) + ":" + std::to_string(M.NMR);
+    }
+  return S;
+}
+
 std::vector<std::string> MNEMONICS(const BYTEVEC& CODE) {
   return KESTRIN::OBJFILE::MNEMONICLINES(CODE);
 }

@@ -133,6 +133,9 @@ std::string PROGRAM(const std::string& DECLS, const std::string& BODY);
 // checks the 181 x y prefix and the 161 suffix.
 BYTEVEC STATEMENTCODE(const RESULT& R);
 
+// All marks of the listing as "line:pos:number", blank separated.
+std::string MARKS(const RESULT& RES);
+
 // Code as the dumper reads it, one instruction per line ("ENT 2",
 // "STR2 0,8", "XJP 1..3"), for tests that state expected code as
 // mnemonics rather than bytes.
