@@ -246,4 +246,21 @@ TEST(Driver, FailsWithStatusOneOnAnUnreadableSource) {
   EXPECT_NE(RES.ERRTEXT.find("L.PAS"), std::string::npos) << RES.ERRTEXT;
 }
 
+// A source named like one of its own output files is not destroyed by
+// creating that file: the run stops with status 1 and the source intact.
+TEST(Driver, RefusesToReplaceItsOwnSource) {
+  const std::string SOURCE = "BEGIN END.\n";
+  for (const char* NAME : {"X.obp", "X.err"}) {
+    RUN R;
+    R.ARGS = {NAME};
+    R.FILES = {{NAME, SOURCE}};
+    R.BASE = "X";
+    RESULT RES = RUNCOMPILER(R);
+    EXPECT_EQ(RES.STATUS, 1) << NAME;
+    EXPECT_NE(RES.ERRTEXT.find(NAME), std::string::npos) << RES.ERRTEXT;
+    EXPECT_EQ(RES.CONTENTS[NAME], SOURCE) << NAME;
+    EXPECT_EQ(RES.CONSOLE.find("errors in"), std::string::npos) << RES.CONSOLE;
+  }
+}
+
 }  // namespace

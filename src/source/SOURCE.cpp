@@ -18,13 +18,6 @@ void IOFAIL(const std::string& FILENAME, int ERRNUM) {
   LEAVEIOFAILURE();
 }
 
-void CREATEFILE(TEXTOUT& T, const std::string& NAME) {
-  T.NAME = NAME;
-  T.N = 0;
-  T.F = std::fopen(NAME.c_str(), "w");
-  if (!T.F) IOFAIL(NAME, errno);
-}
-
 void FLUSHFILE(TEXTOUT& T) {
   if (!T.F) return;
   if (T.N > 0 && std::fwrite(T.BUF, 1, T.N, T.F) != T.N) IOFAIL(T.NAME, errno);
@@ -106,6 +99,27 @@ void PASSEOLN() {
   LEAVEENDOFSOURCE();
 }
 }  // namespace
+
+namespace {
+// Whether NAME is the source file itself (a source named like an output
+// file, or a link to it), which creating the output would destroy.
+bool ISSOURCE(const std::string& NAME) {
+  struct stat OUT, IN;
+  return INF && stat(NAME.c_str(), &OUT) == 0 && fstat(fileno(INF), &IN) == 0 &&
+         OUT.st_dev == IN.st_dev && OUT.st_ino == IN.st_ino;
+}
+}  // namespace
+
+void CREATEFILE(TEXTOUT& T, const std::string& NAME) {
+  T.NAME = NAME;
+  T.N = 0;
+  if (ISSOURCE(NAME)) {
+    IOMESSAGE = NAME + ": is the source file itself and is not replaced";
+    LEAVEIOFAILURE();
+  }
+  T.F = std::fopen(NAME.c_str(), "w");
+  if (!T.F) IOFAIL(NAME, errno);
+}
 
 void OPENSOURCE(const std::string& NAME) {
   INNAME = NAME;
