@@ -56,13 +56,13 @@ void PUTSTR(TEXTOUT& T, const std::string& S) {
 }
 
 // --------------------------------------------------------------- source
-// The source is read in large blocks; a line end is a line feed, a carriage
+// The source is read in blocks of 256 KB; a line end is a line feed, a carriage
 // return and line feed, or a lone carriage return. A line is taken from the
 // block directly whenever the block holds it whole.
 namespace {
 FILE* INF = nullptr;
 std::string INNAME;
-constexpr size_t INBUFSIZE = 1 << 20;
+constexpr size_t INBUFSIZE = 1 << 18;
 unsigned char INBUF[INBUFSIZE];
 size_t INPOS = 0, INLEN = 0;
 bool INATEND = false;
