@@ -5,7 +5,13 @@
 // so characters placed there reveal only the lexer's own errors.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
 #include "harness/HARNESS.h"
+#include "source/SOURCE.h"
 
 using namespace KTEST;
 
@@ -20,6 +26,33 @@ TEST(Listing, LaysOutTheWorkedExample) {
   // Line 5 has 13 characters and error 203 at position 13.
   RESULT RES = COMPILE("PROGRAM P;\n(* header *)\n\nCONST A = 1;\n     B=99999;\nBEGIN END.\n");
   EXPECT_EQ(RES.LISTING, "\n    5      B=99999;\n****" + BLANKS(12) + "^203\n" + FAILED);
+}
+
+// The report of one line, written by ENDLINE itself: errors recorded at
+// positions 9, 9 and 13 of a 13-character line 5. The second number at 9
+// shares its caret; the caret for 13 follows at once, because the mark
+// line has already reached column 16.
+TEST(Listing, SharesACaretAndFollowsTheColumnReached) {
+  using namespace KESTRIN;
+  INITCORESTATE();
+  std::string NAME = ::testing::TempDir() + "kestrin-endline.err";
+  CREATEFILE(ERRORFILE, NAME);
+  std::memcpy(LINE + 1, "CONST X = Y Z", 13);
+  LINELENGTH = 13;
+  LINECOUNT = 5;
+  CHCNT = 9;
+  ERROR(104);
+  ERROR(59);
+  CHCNT = 13;
+  ERROR(6);
+  ENDLINE();
+  CLOSEFILE(ERRORFILE);
+  std::ifstream IN(NAME);
+  std::stringstream TEXT;
+  TEXT << IN.rdbuf();
+  std::remove(NAME.c_str());
+  EXPECT_EQ(TEXT.str(), "\n    5 CONST X = Y Z\n****" + BLANKS(8) + "^104,59^6\n");
+  EXPECT_EQ(ERRINX, 0);
 }
 
 TEST(Listing, WritesTheMarksOfOneLine) {
