@@ -61,7 +61,10 @@ TEST(Codegen, IntegerConstants) {
 // constant, the indirect store of 8 bytes.
 TEST(Codegen, SetConstants) {
   std::string ALL = "0";
-  for (int M = 1; M <= 58; ++M) ALL += (M % 20 == 0 ? ",\n" : ",") + std::to_string(M);
+  for (int M = 1; M <= 58; ++M) {
+    ALL += M % 20 == 0 ? ",\n" : ",";
+    ALL += std::to_string(M);
+  }
   const char* D = "VAR S: SET OF 0..58;";
   const STMTCASE CASES[] = {
       {D, "S := []", "16 14 193 159"},
