@@ -44,13 +44,18 @@ uint64_t KEYOF(const ALPHA& A) {
 }  // namespace
 
 // The names of a scope in an open-addressed table (a power of two of
-// slots, at most half of them used); CHAINS holds what is known of each
-// name, SLOTS the place of each name's chain plus one, 0 for a free slot.
+// slots, at most half of them used): each slot holds a name and the place
+// of its chain in CHAINS plus one, 0 for a free slot.
+struct NAMESLOT {
+  uint64_t KEY;
+  uint32_t AT;
+};
+
 struct SCOPEINDEX {
   CTP ROOT;
-  unsigned SHIFT = 63;  // 64 minus the base-2 logarithm of the slot count
-  std::vector<uint64_t> KEYS;
-  std::vector<uint32_t> SLOTS;
+  unsigned SHIFT = 63;   // 64 minus the base-2 logarithm of the slot count
+  size_t MASK = 0;       // the slot count minus one
+  std::vector<NAMESLOT> SLOTS;
   std::vector<CHAIN> CHAINS;
   std::vector<CTP> ENTRIES;  // in order of entry
 };
@@ -63,29 +68,27 @@ size_t SLOTOF(const SCOPEINDEX* S, uint64_t KEY) {
 
 CHAIN* FINDNAME(SCOPEINDEX* S, uint64_t KEY) {
   if (S->SLOTS.empty()) return nullptr;
-  for (size_t I = SLOTOF(S, KEY);; I = (I + 1) & (S->SLOTS.size() - 1)) {
-    uint32_t AT = S->SLOTS[I];
-    if (AT == 0) return nullptr;
-    if (S->KEYS[I] == KEY) return &S->CHAINS[AT - 1];
+  const NAMESLOT* SLOTS = S->SLOTS.data();
+  for (size_t I = SLOTOF(S, KEY);; I = (I + 1) & S->MASK) {
+    if (SLOTS[I].AT == 0) return nullptr;
+    if (SLOTS[I].KEY == KEY) return &S->CHAINS[SLOTS[I].AT - 1];
   }
 }
 
 void PLACE(SCOPEINDEX* S, uint64_t KEY, uint32_t AT) {
   size_t I = SLOTOF(S, KEY);
-  while (S->SLOTS[I] != 0) I = (I + 1) & (S->SLOTS.size() - 1);
-  S->SLOTS[I] = AT;
-  S->KEYS[I] = KEY;
+  while (S->SLOTS[I].AT != 0) I = (I + 1) & S->MASK;
+  S->SLOTS[I] = NAMESLOT{KEY, AT};
 }
 
 void GROW(SCOPEINDEX* S) {
-  std::vector<uint64_t> KEYS = std::move(S->KEYS);
-  std::vector<uint32_t> SLOTS = std::move(S->SLOTS);
-  size_t SIZE = SLOTS.empty() ? 8 : SLOTS.size() * 2;
+  std::vector<NAMESLOT> OLD = std::move(S->SLOTS);
+  size_t SIZE = OLD.empty() ? 8 : OLD.size() * 2;
   S->SHIFT = unsigned(64 - __builtin_ctzll(SIZE));
-  S->KEYS.assign(SIZE, 0);
-  S->SLOTS.assign(SIZE, 0);
-  for (size_t I = 0; I < SLOTS.size(); I++)
-    if (SLOTS[I] != 0) PLACE(S, KEYS[I], SLOTS[I]);
+  S->MASK = SIZE - 1;
+  S->SLOTS.assign(SIZE, NAMESLOT{0, 0});
+  for (const NAMESLOT& SLOT : OLD)
+    if (SLOT.AT != 0) PLACE(S, SLOT.KEY, SLOT.AT);
 }
 
 CHAIN& NAMECHAIN(SCOPEINDEX* S, uint64_t KEY) {
@@ -147,9 +150,9 @@ SCOPEINDEX* INDEXOF(CTP R) {
   return SUBTREEINDEX(R);
 }
 
-const CHAIN* FINDCHAIN(CTP ROOT) {
+const CHAIN* FINDCHAIN(CTP ROOT, uint64_t KEY) {
   if (!ROOT) return nullptr;
-  return FINDNAME(INDEXOF(ROOT), KEYOF(ID));
+  return FINDNAME(INDEXOF(ROOT), KEY);
 }
 
 // Reports an error N times at the current position. Past the tenth error
@@ -172,14 +175,15 @@ void ENTERID(CTP FCP) {
 }
 
 void SEARCHSECTION(CTP FCP, CTP& FCP1) {
-  const CHAIN* C = FINDCHAIN(FCP);
+  const CHAIN* C = FINDCHAIN(FCP, KEYOF(ID));
   FCP1 = C ? C->OLDEST : nullptr;
 }
 
 void SEARCHID(SETOFIDS FIDCLS, CTP& FCP) {
   FCP = nullptr;
+  const uint64_t KEY = KEYOF(ID);
   for (int D = TOP; D >= 0 && !FCP; D--) {
-    const CHAIN* C = FINDCHAIN(DISPLAY[D]);
+    const CHAIN* C = FINDCHAIN(DISPLAY[D], KEY);
     if (!C) continue;
     uint32_t AT = C->COUNT;  // entries of the wrong class met first
     for (unsigned WANTED = C->CLASSES & FIDCLS.BITS; WANTED != 0; WANTED &= WANTED - 1) {
