@@ -13,18 +13,6 @@ using namespace KTEST;
 
 namespace {
 
-// "LOC:VAL" for every fix-up record, blank separated.
-std::string FIXUPS(const RESULT& RES) {
-  std::string S;
-  for (const auto& REC : RES.OBJ.RECORDS)
-    if (REC.TAG == "P2" && REC.FIELDS.size() == 4) {
-      if (!S.empty()) S += ' ';
-      S += std::to_string(REC.FIELDS[0] * 256 + REC.FIELDS[1]) + ":" +
-           std::to_string(REC.FIELDS[2] * 256 + REC.FIELDS[3]);
-    }
-  return S;
-}
-
 struct STMTCASE {
   std::string DECLS, BODY;
   std::string CODE;  // the main program's statement part

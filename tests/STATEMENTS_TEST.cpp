@@ -40,18 +40,6 @@ BYTEVEC CODEAT100(const RESULT& RES) {
   return STATEMENTCODE(RES);
 }
 
-// "LOC:VAL" for every fix-up record, blank separated.
-std::string FIXUPS(const RESULT& RES) {
-  std::string S;
-  for (const auto& REC : RES.OBJ.RECORDS)
-    if (REC.TAG == "P2" && REC.FIELDS.size() == 4) {
-      if (!S.empty()) S += ' ';
-      S += std::to_string(REC.FIELDS[0] * 256 + REC.FIELDS[1]) + ":" +
-           std::to_string(REC.FIELDS[2] * 256 + REC.FIELDS[3]);
-    }
-  return S;
-}
-
 BYTEVEC REPEATED(const std::string& PIECE, int N) {
   BYTEVEC OUT;
   for (int K = 0; K < N; ++K) OUT = OUT + BYTES(PIECE);

@@ -501,6 +501,17 @@ std::string MARKS(const RESULT& RES) {
   return S;
 }
 
+std::string FIXUPS(const RESULT& RES) {
+  std::string S;
+  for (const auto& REC : RES.OBJ.RECORDS)
+    if (REC.TAG == "P2" && REC.FIELDS.size() == 4) {
+      if (!S.empty()) S += ' ';
+      S += std::to_string(REC.FIELDS[0] * 256 + REC.FIELDS[1]) + ":" +
+           std::to_string(REC.FIELDS[2] * 256 + REC.FIELDS[3]);
+    }
+  return S;
+}
+
 std::vector<std::string> MNEMONICS(const BYTEVEC& CODE) {
   return KESTRIN::OBJFILE::MNEMONICLINES(CODE);
 }

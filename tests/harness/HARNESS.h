@@ -136,6 +136,9 @@ BYTEVEC STATEMENTCODE(const RESULT& R);
 // All marks of the listing as "line:pos:number", blank separated.
 std::string MARKS(const RESULT& RES);
 
+// "LOC:VAL" for every fix-up record, blank separated.
+std::string FIXUPS(const RESULT& RES);
+
 // Code as the dumper reads it, one instruction per line ("ENT 2",
 // "STR2 0,8", "XJP 1..3"), for tests that state expected code as
 // mnemonics rather than bytes.
