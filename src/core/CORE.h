@@ -207,6 +207,9 @@ extern uint8_t ICH;
 // characters at once, so the array reaches eight past the longest line.
 extern char LINE[MAXCHCNT + 9];
 extern int LINELENGTH;
+// Behind the line: the blank that NEXTCH delivers at its end, which also
+// ends the scan of an identifier or a number.
+inline void MARKLINEEND() { LINE[LINELENGTH + 1] = ' '; }
 extern int CHCNT;
 extern int32_t LINECOUNT;
 extern bool ERRFLAG;

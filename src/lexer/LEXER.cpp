@@ -82,7 +82,6 @@ int32_t STRINGSIZE(CSP LVP) {
 }
 
 namespace {
-bool ISLETTER(char C) { return C >= 'A' && C <= 'Z'; }
 
 // the letters "A" to "Z" and the digits
 struct ALNUMTABLE {
@@ -96,11 +95,11 @@ const bool (&ALNUM)[256] = ALNUMS.IS;
 bool ISDIGIT(char C) { return C >= '0' && C <= '9'; }
 
 // identifier or reserved word: the first 8 letters and digits are kept.
-// An identifier ends at the latest with its line, so it is scanned in LINE
-// directly; NEXTCH then delivers the character behind it.
+// An identifier ends at the latest with the blank behind its line, so it is
+// scanned in LINE directly, up to the character behind it.
 void IDENTIFIERORWORD() {
   int END = CHCNT + 1;
-  while (END <= LINELENGTH && ALNUM[uint8_t(LINE[END])]) END++;
+  while (ALNUM[uint8_t(LINE[END])]) END++;
   KK = END - CHCNT < 8 ? END - CHCNT : 8;
   // the eight characters from the first on, those past KK made blanks
   uint64_t CHARS, BLANKS, KEEP = KK == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * KK)) - 1;
@@ -108,8 +107,9 @@ void IDENTIFIERORWORD() {
   std::memcpy(&BLANKS, BLANKALPHA.C, 8);
   CHARS = (CHARS & KEEP) | (BLANKS & ~KEEP);
   std::memcpy(ID.C, &CHARS, 8);
-  CHCNT = END - 1;
-  NEXTCH();
+  CHCNT = END;
+  CH = LINE[END];
+  ICH = uint8_t(CH);
   SY = IDENT;
   OP = NOOP;
   uint64_t K = WORDKEY(ID);
@@ -123,18 +123,23 @@ void IDENTIFIERORWORD() {
   }
 }
 
-// decimal number; every value up to 32769 passes the range test
+// decimal number; every value up to 32769 passes the range test. Like an
+// identifier it is scanned in LINE, up to the character behind it.
 void DECIMALNUMBER() {
   OP = NOOP;
   bool TEST = false;
   int32_t K = 0;
+  int P = CHCNT;
   do {
     if (K <= MXINT10)
-      K = K * 10 + (ICH - A0);
+      K = K * 10 + (uint8_t(LINE[P]) - A0);
     else
       TEST = true;
-    NEXTCH();
-  } while (ISDIGIT(CH));
+    P++;
+  } while (ISDIGIT(LINE[P]));
+  CHCNT = P;
+  CH = LINE[P];
+  ICH = uint8_t(CH);
   if (TEST) ERROR(203);
   VAL.IVAL = K;
   SY = INTCONST;
@@ -292,30 +297,84 @@ void OTHERCHARACTER() {
 }
 }  // namespace
 
+namespace {
+// What a symbol's first character starts: the classes of CLASSOF.
+enum CHARCLASS : uint8_t {
+  BLANK, LETTER, DIGIT, QUOTE, SINGLE, COLONCH, PERIODCH, LESSCH, GREATERCH,
+  LPARENCH, LBRACECH, DOLLARCH, OTHERCH
+};
+
+// SINGLE marks the characters that are a symbol by themselves; "(", ".",
+// ":", "<" and ">" may begin a longer one.
+struct CLASSTABLE {
+  CHARCLASS OF[256];
+  CLASSTABLE() {
+    for (int C = 0; C < 256; C++) OF[C] = OTHERCH;
+    OF[' '] = OF[ATAB] = BLANK;
+    for (int C = 'A'; C <= 'Z'; C++) OF[C] = LETTER;
+    for (int C = '0'; C <= '9'; C++) OF[C] = DIGIT;
+    OF['\''] = OF['"'] = QUOTE;
+    for (char C : {'+', '-', '*', '/', ')', '=', ',', '[', ']', '^', ';'}) OF[int(C)] = SINGLE;
+    OF[':'] = COLONCH;
+    OF['.'] = PERIODCH;
+    OF['<'] = LESSCH;
+    OF['>'] = GREATERCH;
+    OF['('] = LPARENCH;
+    OF['{'] = LBRACECH;
+    OF['$'] = DOLLARCH;
+  }
+};
+const CLASSTABLE CLASSES;
+const CHARCLASS (&CLASSOF)[256] = CLASSES.OF;
+
+// Passes blanks and tabs, line ends included, up to the first character
+// of the next symbol, and returns its class. LINE[CHCNT] is always CH.
+CHARCLASS SKIPBLANKS() {
+  int P = CHCNT;
+  CHARCLASS K;
+  while ((K = CLASSOF[uint8_t(LINE[P])]) == BLANK) {
+    if (++P > LINELENGTH + 1) {
+      NEXTLINECH();
+      P = CHCNT;
+    }
+  }
+  CHCNT = P;
+  CH = LINE[P];
+  ICH = uint8_t(CH);
+  return K;
+}
+
+// A symbol of one character. The character behind it is at the latest the
+// blank behind the line.
+void SINGLECHARACTER() {
+  SY = SSY[ICH];
+  OP = SOP[ICH];
+  CH = LINE[++CHCNT];
+  ICH = uint8_t(CH);
+}
+}  // namespace
+
 // The next symbol, after blanks, tabs and comments.
 void INSYMBOL() {
-  bool COMMENT;
-  do {
-    COMMENT = false;
-    while (CH == ' ' || ICH == ATAB) NEXTCH();
-    if (ISLETTER(CH)) {
-      IDENTIFIERORWORD();
-      continue;
+  for (;;) {
+    switch (SKIPBLANKS()) {
+      case LETTER: IDENTIFIERORWORD(); return;
+      case DIGIT: DECIMALNUMBER(); return;
+      case SINGLE: SINGLECHARACTER(); return;
+      case QUOTE: STRING(); return;
+      case COLONCH: COLONORBECOMES(); return;
+      case PERIODCH: PERIODORRANGE(); return;
+      case LESSCH: LESS(); return;
+      case GREATERCH: GREATER(); return;
+      case LPARENCH:
+        if (!PARENORCOMMENT()) return;
+        break;
+      case LBRACECH: BRACECOMMENT(); break;
+      case DOLLARCH: HEXNUMBER(); return;
+      case BLANK:
+      case OTHERCH: OTHERCHARACTER(); return;
     }
-    switch (CH) {
-      case '0': case '1': case '2': case '3': case '4':
-      case '5': case '6': case '7': case '8': case '9': DECIMALNUMBER(); break;
-      case '\'': case '"': STRING(); break;
-      case ':': COLONORBECOMES(); break;
-      case '.': PERIODORRANGE(); break;
-      case '<': LESS(); break;
-      case '>': GREATER(); break;
-      case '(': COMMENT = PARENORCOMMENT(); break;
-      case '{': BRACECOMMENT(); COMMENT = true; break;
-      case '$': HEXNUMBER(); break;
-      default: OTHERCHARACTER(); break;
-    }
-  } while (COMMENT);
+  }
 }
 
 }  // namespace KESTRIN

@@ -158,18 +158,16 @@ void BEGINLINE() {
   if (CR) N = size_t(static_cast<const unsigned char*>(CR) - (INBUF + INPOS));
   std::memcpy(LINE + 1, INBUF + INPOS, N);
   LINELENGTH = int(N);
+  MARKLINEEND();
   INPOS += N;
   if (INPOS == INLEN || ISLINEEND(INBUF[INPOS])) PASSEOLN();
   CHCNT = 0;
 }
 
 void NEXTLINECH() {
-  if (CHCNT > LINELENGTH) {
-    ENDLINE();
-    BEGINLINE();
-  }
-  CHCNT++;
-  CH = CHCNT > LINELENGTH ? ' ' : LINE[CHCNT];
+  ENDLINE();
+  BEGINLINE();
+  CH = LINE[++CHCNT];
   ICH = uint8_t(CH);
 }
 

@@ -48,11 +48,13 @@ void CLOSESOURCE();
 // ----------------------------------------------------------- line reader
 void BEGINLINE();  // reads the next non-empty line into LINE
 void ENDLINE();    // writes the current line's error report, if any
-void NEXTLINECH(); // NEXTCH at the end of a line
+void NEXTLINECH(); // NEXTCH past the blank that ends a line
 // Advances CH to the next character of the source; past the end of a line
-// it delivers one blank, then the first character of the next line.
+// it delivers one blank, then the first character of the next line. The
+// blank is stored in LINE behind the line, so only the step past it calls
+// out.
 inline void NEXTCH() {
-  if (CHCNT < LINELENGTH) {
+  if (CHCNT <= LINELENGTH) {
     CH = LINE[++CHCNT];
     ICH = uint8_t(CH);
   } else {
