@@ -16,7 +16,7 @@ OPERATORN SOP[128];
 // equals only an identifier of its own length, so finding it among all
 // words is finding it among the words of that length.
 namespace {
-constexpr int WORDSLOTS = 128;
+constexpr int WORDSLOTS = 256;
 uint8_t WORDSLOT[WORDSLOTS];
 
 uint64_t WORDKEY(const ALPHA& A) {
@@ -25,7 +25,7 @@ uint64_t WORDKEY(const ALPHA& A) {
   return K;
 }
 
-int SLOTOF(uint64_t K) { return int((K * 0x9E3779B97F4A7C15ull) >> 57); }
+int SLOTOF(uint64_t K) { return int((K * 0x9E3779B97F4A7C15ull) >> 56); }
 }  // namespace
 
 void FILLLEXTABLES() {
@@ -94,17 +94,34 @@ const ALNUMTABLE ALNUMS;
 const bool (&ALNUM)[256] = ALNUMS.IS;
 bool ISDIGIT(char C) { return C >= '0' && C <= '9'; }
 
+// The number of letters and digits that the eight characters of X (the
+// first in its lowest byte) begin with. A byte is tested against "A".."Z"
+// and "0".."9" by adding offsets that carry into its top bit exactly from
+// the bottom of a range on and past its top; bytes with the top bit set are
+// neither.
+int ALNUMRUN(uint64_t X) {
+  constexpr uint64_t ONES = 0x0101010101010101ull, TOPS = 0x80 * ONES;
+  uint64_t Y = X & ~TOPS;
+  uint64_t UPPER = (Y + (128 - 'A') * ONES) & ~(Y + (127 - 'Z') * ONES);
+  uint64_t DIGIT = (Y + (128 - '0') * ONES) & ~(Y + (127 - '9') * ONES);
+  uint64_t OTHERS = ~((UPPER | DIGIT) & ~X) & TOPS;
+  return OTHERS ? __builtin_ctzll(OTHERS) >> 3 : 8;
+}
+
 // identifier or reserved word: the first 8 letters and digits are kept.
 // An identifier ends at the latest with the blank behind its line, so it is
-// scanned in LINE directly, up to the character behind it.
-void IDENTIFIERORWORD() {
-  int END = CHCNT + 1;
-  while (ALNUM[uint8_t(LINE[END])]) END++;
-  KK = END - CHCNT < 8 ? END - CHCNT : 8;
-  // the eight characters from the first on, those past KK made blanks
-  uint64_t CHARS, BLANKS, KEEP = KK == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * KK)) - 1;
+// scanned in LINE directly, up to the character behind it: its first eight
+// characters at once, the rest of a longer one one by one.
+[[gnu::noinline]] void IDENTIFIERORWORD() {
+  uint64_t CHARS;
   std::memcpy(&CHARS, LINE + CHCNT, 8);
-  std::memcpy(&BLANKS, BLANKALPHA.C, 8);
+  KK = ALNUMRUN(CHARS);
+  int END = CHCNT + KK;
+  if (KK == 8)
+    while (ALNUM[uint8_t(LINE[END])]) END++;
+  // the characters past KK made blanks
+  constexpr uint64_t BLANKS = 0x2020202020202020ull;
+  uint64_t KEEP = KK == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * KK)) - 1;
   CHARS = (CHARS & KEEP) | (BLANKS & ~KEEP);
   std::memcpy(ID.C, &CHARS, 8);
   CHCNT = END;
@@ -112,10 +129,9 @@ void IDENTIFIERORWORD() {
   ICH = uint8_t(CH);
   SY = IDENT;
   OP = NOOP;
-  uint64_t K = WORDKEY(ID);
-  for (int H = SLOTOF(K); WORDSLOT[H] != 0; H = (H + 1) % WORDSLOTS) {
+  for (int H = SLOTOF(CHARS); WORDSLOT[H] != 0; H = (H + 1) % WORDSLOTS) {
     int I = WORDSLOT[H] - 1;
-    if (WORDKEY(RW[I]) == K) {
+    if (WORDKEY(RW[I]) == CHARS) {
       SY = RSY[I];
       OP = ROP[I];
       break;
@@ -125,7 +141,7 @@ void IDENTIFIERORWORD() {
 
 // decimal number; every value up to 32769 passes the range test. Like an
 // identifier it is scanned in LINE, up to the character behind it.
-void DECIMALNUMBER() {
+[[gnu::noinline]] void DECIMALNUMBER() {
   OP = NOOP;
   bool TEST = false;
   int32_t K = 0;
@@ -327,21 +343,38 @@ struct CLASSTABLE {
 const CLASSTABLE CLASSES;
 const CHARCLASS (&CLASSOF)[256] = CLASSES.OF;
 
-// Passes blanks and tabs, line ends included, up to the first character
-// of the next symbol, and returns its class. LINE[CHCNT] is always CH.
-CHARCLASS SKIPBLANKS() {
-  int P = CHCNT;
-  CHARCLASS K;
-  while ((K = CLASSOF[uint8_t(LINE[P])]) == BLANK) {
-    if (++P > LINELENGTH + 1) {
-      NEXTLINECH();
-      P = CHCNT;
-    }
-  }
+// The first character from LINE[P] on that is not a blank or a tab: its
+// class, with CHCNT, CH and ICH set to it.
+CHARCLASS SYMBOLSTART(int P) {
   CHCNT = P;
   CH = LINE[P];
   ICH = uint8_t(CH);
-  return K;
+  return CLASSOF[ICH];
+}
+
+// Passes blanks and tabs across line ends.
+[[gnu::noinline]] CHARCLASS SKIPLINES() {
+  for (;;) {
+    NEXTLINECH();
+    int P = CHCNT;
+    while (CLASSOF[uint8_t(LINE[P])] == BLANK && P <= LINELENGTH) P++;
+    if (P <= LINELENGTH) return SYMBOLSTART(P);
+    CHCNT = P;
+  }
+}
+
+// Passes blanks and tabs, line ends included, up to the first character
+// of the next symbol, and returns its class. LINE[CHCNT] is always CH, and
+// the blank behind the line ends its blanks.
+CHARCLASS SKIPBLANKS() {
+  int P = CHCNT;
+  while (CLASSOF[uint8_t(LINE[P])] == BLANK) {
+    if (++P > LINELENGTH + 1) {
+      CHCNT = LINELENGTH + 1;
+      return SKIPLINES();
+    }
+  }
+  return SYMBOLSTART(P);
 }
 
 // A symbol of one character. The character behind it is at the latest the
