@@ -2,6 +2,10 @@
 
 #include <sys/stat.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 
@@ -63,14 +67,16 @@ namespace {
 FILE* INF = nullptr;
 std::string INNAME;
 constexpr size_t INBUFSIZE = 1 << 18;
-unsigned char INBUF[INBUFSIZE];
+// A line is copied from the block in one piece of LINECOPY bytes, and its
+// end is looked for sixteen bytes at a time: both may reach past the
+// block's end.
+constexpr size_t LINECOPY = 128;
+static_assert(LINECOPY >= MAXCHCNT && 1 + LINECOPY <= sizeof LINE);
+unsigned char INBUF[INBUFSIZE + MAXCHCNT + 16];
 size_t INPOS = 0, INLEN = 0;
 bool INATEND = false;
 
-// Makes at least N bytes available from INPOS on, unless the file ends
-// first.
-void ENSURE(size_t N) {
-  if (INLEN - INPOS >= N || INATEND) return;
+[[gnu::noinline]] void REFILL(size_t N) {
   std::memmove(INBUF, INBUF + INPOS, INLEN - INPOS);
   INLEN -= INPOS;
   INPOS = 0;
@@ -82,6 +88,32 @@ void ENSURE(size_t N) {
     }
     INLEN += GOT;
   }
+}
+
+// Makes at least N bytes available from INPOS on, unless the file ends
+// first.
+void ENSURE(size_t N) {
+  if (INLEN - INPOS < N && !INATEND) REFILL(N);
+}
+
+// The place of the first line end in the N bytes from P on, or N. With
+// SSE2 sixteen bytes are tested at once, and the last test may read up to
+// fifteen bytes past the N.
+size_t LINEEND(const unsigned char* P, size_t N) {
+#if defined(__SSE2__)
+  const __m128i LF = _mm_set1_epi8('\n'), CR = _mm_set1_epi8('\r');
+  for (size_t I = 0; I < N; I += 16) {
+    __m128i X = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + I));
+    unsigned ENDS = unsigned(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(X, LF), _mm_cmpeq_epi8(X, CR))));
+    if (ENDS) return std::min(N, I + size_t(__builtin_ctz(ENDS)));
+  }
+  return N;
+#else
+  size_t I = 0;
+  while (I < N && P[I] != '\n' && P[I] != '\r') I++;
+  return I;
+#endif
 }
 
 bool ISLINEEND(unsigned char C) { return C == '\n' || C == '\r'; }
@@ -151,12 +183,8 @@ void BEGINLINE() {
     PASSEOLN();
   }
   LINECOUNT++;
-  size_t N = std::min<size_t>(INLEN - INPOS, MAXCHCNT);
-  const void* LF = std::memchr(INBUF + INPOS, '\n', N);
-  if (LF) N = size_t(static_cast<const unsigned char*>(LF) - (INBUF + INPOS));
-  const void* CR = std::memchr(INBUF + INPOS, '\r', N);
-  if (CR) N = size_t(static_cast<const unsigned char*>(CR) - (INBUF + INPOS));
-  std::memcpy(LINE + 1, INBUF + INPOS, N);
+  size_t N = LINEEND(INBUF + INPOS, std::min<size_t>(INLEN - INPOS, MAXCHCNT));
+  std::memcpy(LINE + 1, INBUF + INPOS, LINECOPY);
   LINELENGTH = int(N);
   MARKLINEEND();
   INPOS += N;
