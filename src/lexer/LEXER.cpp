@@ -94,6 +94,13 @@ const ALNUMTABLE ALNUMS;
 const bool (&ALNUM)[256] = ALNUMS.IS;
 bool ISDIGIT(char C) { return C >= '0' && C <= '9'; }
 
+// NEXTCH while CH is a character of the line, not the blank behind it: the
+// next character is then at the latest that blank.
+void NEXTINLINE() {
+  CH = LINE[++CHCNT];
+  ICH = uint8_t(CH);
+}
+
 // The number of letters and digits that the eight characters of X (the
 // first in its lowest byte) begin with. A byte is tested against "A".."Z"
 // and "0".."9" by adding offsets that carry into its top bit exactly from
@@ -173,7 +180,7 @@ int HEXDIGIT(char C) {
   uint32_t K = 0;
   int D;
   do {
-    NEXTCH();
+    NEXTINLINE();
     D = HEXDIGIT(CH);
     if (D >= 0) K = K * 16 + uint32_t(D);
   } while (D >= 0);
@@ -247,53 +254,53 @@ namespace {
 // ":" or ":="
 void COLONORBECOMES() {
   OP = NOOP;
-  NEXTCH();
+  NEXTINLINE();
   SY = COLON;
   if (CH == '=') {
     SY = BECOMES;
-    NEXTCH();
+    NEXTINLINE();
   }
 }
 
 // "." or "..", which stands for the colon of a subrange
 void PERIODORRANGE() {
   OP = NOOP;
-  NEXTCH();
+  NEXTINLINE();
   SY = PERIOD;
   if (CH == '.') {
     SY = COLON;
-    NEXTCH();
+    NEXTINLINE();
   }
 }
 
 // "<", "<=" or "<>"
 void LESS() {
-  NEXTCH();
+  NEXTINLINE();
   SY = RELOP;
   OP = LTOP;
   if (CH == '=') {
     OP = LEOP;
-    NEXTCH();
+    NEXTINLINE();
   } else if (CH == '>') {
     OP = NEOP;
-    NEXTCH();
+    NEXTINLINE();
   }
 }
 
 // ">" or ">="
 void GREATER() {
-  NEXTCH();
+  NEXTINLINE();
   SY = RELOP;
   OP = GTOP;
   if (CH == '=') {
     OP = GEOP;
-    NEXTCH();
+    NEXTINLINE();
   }
 }
 
 // "(" or the start of a comment; true for a comment
 bool PARENORCOMMENT() {
-  NEXTCH();
+  NEXTINLINE();
   if (CH == '*') {
     PARENCOMMENT();
     return true;
@@ -308,7 +315,7 @@ bool PARENORCOMMENT() {
 void OTHERCHARACTER() {
   SY = ICH < 128 ? SSY[ICH] : OTHERSY;
   OP = ICH < 128 ? SOP[ICH] : NOOP;
-  NEXTCH();
+  NEXTINLINE();
   if (SY == OTHERSY) ERROR(399);
 }
 }  // namespace
@@ -382,32 +389,42 @@ CHARCLASS SKIPBLANKS() {
 void SINGLECHARACTER() {
   SY = SSY[ICH];
   OP = SOP[ICH];
-  CH = LINE[++CHCNT];
-  ICH = uint8_t(CH);
+  NEXTINLINE();
+}
+}  // namespace
+
+namespace {
+// Reads the symbol that starts with a character of class K, or passes the
+// comment it starts; false for a comment.
+inline bool SYMBOL(CHARCLASS K) {
+  switch (K) {
+    case LETTER: IDENTIFIERORWORD(); return true;
+    case DIGIT: DECIMALNUMBER(); return true;
+    case SINGLE: SINGLECHARACTER(); return true;
+    case QUOTE: STRING(); return true;
+    case COLONCH: COLONORBECOMES(); return true;
+    case PERIODCH: PERIODORRANGE(); return true;
+    case LESSCH: LESS(); return true;
+    case GREATERCH: GREATER(); return true;
+    case LPARENCH: return !PARENORCOMMENT();
+    case LBRACECH: BRACECOMMENT(); return false;
+    case DOLLARCH: HEXNUMBER(); return true;
+    case BLANK:
+    case OTHERCH: OTHERCHARACTER(); return true;
+  }
+  return true;
+}
+
+// The symbol after one or more comments.
+[[gnu::noinline]] void SYMBOLAFTERCOMMENTS() {
+  while (!SYMBOL(SKIPBLANKS())) {
+  }
 }
 }  // namespace
 
 // The next symbol, after blanks, tabs and comments.
 void INSYMBOL() {
-  for (;;) {
-    switch (SKIPBLANKS()) {
-      case LETTER: IDENTIFIERORWORD(); return;
-      case DIGIT: DECIMALNUMBER(); return;
-      case SINGLE: SINGLECHARACTER(); return;
-      case QUOTE: STRING(); return;
-      case COLONCH: COLONORBECOMES(); return;
-      case PERIODCH: PERIODORRANGE(); return;
-      case LESSCH: LESS(); return;
-      case GREATERCH: GREATER(); return;
-      case LPARENCH:
-        if (!PARENORCOMMENT()) return;
-        break;
-      case LBRACECH: BRACECOMMENT(); break;
-      case DOLLARCH: HEXNUMBER(); return;
-      case BLANK:
-      case OTHERCH: OTHERCHARACTER(); return;
-    }
-  }
+  if (!SYMBOL(SKIPBLANKS())) SYMBOLAFTERCOMMENTS();
 }
 
 }  // namespace KESTRIN
