@@ -64,7 +64,7 @@ void CONSTANT(SETOFSYS FSYS, STP& FSP, VALU& FVALU) {
 // types that lead back to themselves) counts as compatible. Such a return
 // is noticed by comparing each pair with one remembered at every power of
 // two steps, which needs no storage.
-bool COMPTYPES(STP FSP1, STP FSP2) {
+bool COMPTYPESWALK(STP FSP1, STP FSP2) {
   STP MARK1 = nullptr, MARK2 = nullptr;
   unsigned long STEPS = 0, NEXTMARK = 1;
   for (;;) {

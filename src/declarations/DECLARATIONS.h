@@ -15,7 +15,9 @@ void INTEST(SYMBOLN SYM, int N);
 
 // constants and compatibility
 void CONSTANT(SETOFSYS FSYS, STP& FSP, VALU& FVALU);
-bool COMPTYPES(STP FSP1, STP FSP2);
+// Most comparisons are of a type with itself, which needs no walk.
+bool COMPTYPESWALK(STP FSP1, STP FSP2);
+inline bool COMPTYPES(STP FSP1, STP FSP2) { return FSP1 == FSP2 || COMPTYPESWALK(FSP1, FSP2); }
 bool ISSTRING(STP FSP);
 STP STRINGTYPE(int32_t LENGTH);  // the type of a string constant
 
