@@ -4,6 +4,7 @@
 
 #include "codegen/INSTRUCTIONS.h"
 #include "core/CORE.h"
+#include "objectcode/OBJECTCODE.h"
 
 namespace KESTRIN {
 
@@ -16,9 +17,14 @@ void LDAGEN(int LEVELDIFF, int DPLMT);
 void LODGEN(int LEVELDIFF, const ATTR& FATTR);
 void CONDGEN(int FOP, const ATTR& FATTR);
 void LDCS(INTSET S);
-void CSPGEN(int P);
+// call of the standard routine P: CSP and P
+inline void CSPGEN(int P) { BYTEGEN2(OPC::CSP, P); }
 void GENINC(int32_t INCR);
-void LOAD();
+// the operand's value onto the stack; a value (EXPR) is there already
+void LOADVALUE();
+inline void LOAD() {
+  if (GATTR.KIND != EXPR) LOADVALUE();
+}
 void STORE(const ATTR& FATTR);
 void LOADADDRESS();
 void GENFJP(int FADDR);

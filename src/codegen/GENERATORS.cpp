@@ -1,4 +1,7 @@
 #include "codegen/CODEGEN.h"
+
+#include <bit>
+
 #include "declarations/DECLARATIONS.h"
 #include "lexer/LEXER.h"
 #include "objectcode/OBJECTCODE.h"
@@ -24,8 +27,7 @@ void LDCIGEN(int32_t VALUE) {
 // address of a frame location: LDA 16+d offset, or 32+d and 2 bytes
 void LDAGEN(int LEVELDIFF, int DPLMT) {
   if (DPLMT < 256) {
-    BYTEGEN(OPC::LDA1 + LEVELDIFF);
-    BYTEGEN(DPLMT);
+    BYTEGEN2(OPC::LDA1 + LEVELDIFF, DPLMT);
   } else {
     BYTEGEN(OPC::LDA2 + LEVELDIFF);
     ADDRGEN(DPLMT);
@@ -44,8 +46,7 @@ void INDIRECTLOAD(int SIZE) {
 void LODGEN(int LEVELDIFF, const ATTR& FATTR) {
   int SIZE = FATTR.TYPTR->SIZE;
   if (SIZE <= 2 && FATTR.DPLMT < 256) {
-    BYTEGEN(64 + 16 * SIZE + LEVELDIFF);
-    BYTEGEN(FATTR.DPLMT);
+    BYTEGEN2(64 + 16 * SIZE + LEVELDIFF, FATTR.DPLMT);
   } else {
     LDAGEN(LEVELDIFF, FATTR.DPLMT);
     INDIRECTLOAD(SIZE);
@@ -68,22 +69,20 @@ void CONDGEN(int FOP, const ATTR& FATTR) {
   }
 }
 
-// set constant: LDCE, up to three singleton sets joined, or the image
+// set constant: LDCE, up to three singleton sets joined, or the image.
+// Only the members 0..SETMAX count; the singletons come in ascending
+// order, the lowest remaining member cleared after each.
 void LDCS(INTSET S) {
-  int COUNT = 0;
-  for (int M = 0; M <= SETMAX; M++)
-    if ((S >> M) & 1) COUNT++;
+  S &= (INTSET(1) << (SETMAX + 1)) - 1;
+  int COUNT = std::popcount(S);
   if (COUNT == 0) {
     BYTEGEN(OPC::LDCE);
   } else if (COUNT <= 3) {
-    bool FIRST = true;
-    for (int M = 0; M <= SETMAX; M++)
-      if ((S >> M) & 1) {
-        LDCIGEN(M);
-        BYTEGEN(OPC::SGS);
-        if (!FIRST) BYTEGEN(OPC::UNI);
-        FIRST = false;
-      }
+    for (INTSET REST = S; REST != 0; REST &= REST - 1) {
+      LDCIGEN(std::countr_zero(REST));
+      BYTEGEN(OPC::SGS);
+      if (REST != S) BYTEGEN(OPC::UNI);
+    }
   } else {
     BYTEGEN(OPC::LDCS);
     int BYTE = 0, WEIGHT = 128;
@@ -98,11 +97,6 @@ void LDCS(INTSET S) {
     }
     BYTEGEN(BYTE);
   }
-}
-
-void CSPGEN(int P) {
-  BYTEGEN(OPC::CSP);
-  BYTEGEN(P);
 }
 
 // addition of a constant: nothing, INC1, DEC1, INC or DEC with 2 bytes
@@ -121,8 +115,8 @@ void GENINC(int32_t INCR) {
   }
 }
 
-// the operand's value onto the stack
-void LOAD() {
+// the value of a constant or a variable onto the stack
+void LOADVALUE() {
   STP LSP = GATTR.TYPTR;
   if (LSP == nullptr) return;
   switch (GATTR.KIND) {
@@ -153,8 +147,7 @@ void STORE(const ATTR& FATTR) {
   if (FATTR.TYPTR == nullptr) return;
   int SIZE = FATTR.TYPTR->SIZE;
   if (FATTR.ACCESS == DRCT) {
-    BYTEGEN(96 + 16 * SIZE + (LEVEL - FATTR.LEVEL));
-    BYTEGEN(FATTR.DPLMT);
+    BYTEGEN2(96 + 16 * SIZE + (LEVEL - FATTR.LEVEL), FATTR.DPLMT);
   } else if (FATTR.DPLMT != 0) {
     ERROR(400);
   } else if (SIZE == 1) {
@@ -211,8 +204,7 @@ void GENCUP(int FP1, int FP2) {
     BYTEGEN(OPC::CUPS);
     BYTEGEN(FP2);
   } else {
-    BYTEGEN(OPC::CUP);
-    BYTEGEN(FP2);
+    BYTEGEN2(OPC::CUP, FP2);
   }
 }
 

@@ -58,16 +58,9 @@ void WRITEOUT() {
   ICN = 0;
 }
 
-// Division truncates toward zero, so a negative value gives the low bytes
-// of its quotient and signed remainder (-1 becomes 0 255).
-void ADDRGEN(int64_t ADDR) {
-  BYTEGEN(ADDR / 256);
-  BYTEGEN(ADDR % 256);
-}
-
-void GENUJPENT(int FOP, int FP2) {
-  BYTEGEN(FOP);
-  ADDRGEN(FP2);
+void BYTEGEN2FLUSHING(int FIRST, int SECOND) {
+  BYTEGEN(FIRST);
+  BYTEGEN(SECOND);
 }
 
 void PLANTADDR(int LOC, int VAL) {
