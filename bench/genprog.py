@@ -30,6 +30,7 @@ more than 255 routines and their routine numbers wrap, which the compiler
 allows. The line count is exact.
 """
 import argparse
+import functools
 import sys
 
 MAXLINE = 120
@@ -122,12 +123,18 @@ def deep_chain(out, depth):
         out.add("%sEND;" % ind)
 
 
-def chunk(out, v, k, full):
-    """One block of statements; V maps role names to the variables in scope."""
+def chunk_values(v, k, full):
     m = k % 97 + 1
     d = dict(v, k=k % 30000, m=m, m59=k % 50 + 8, m4=k % 4, m26=k % 26)
-    div = "/" if full and k % 2 else "DIV"
-    d["div"] = div
+    d["div"] = "/" if full and k % 2 else "DIV"
+    return d
+
+
+def chunk(out, v, k, full, dense):
+    """One block of statements; V maps role names to the variables in scope."""
+    if not dense:
+        return chunk_plain(out, v, k, full)
+    d = chunk_values(v, k, full)
     out.add("""  {I} := ({X} + {m}) * 3 - {J} {div} 5 + {K} MOD 7 - CNEG;
   {Y} := {Y} + ORD({C}) - ORD('A') + $1F;
   {B} := ({I} > {J}) AND ({K} <> 0) OR NOT ({Y} >= CLIM);
@@ -182,7 +189,116 @@ def chunk(out, v, k, full):
     out.add("""  IF EOF THEN WRITELN ELSE IF EOLN THEN READLN ELSE READ(GC, GI);""")
 
 
-def unit(out, g, budget, full, prev):
+def chunk_plain(out, v, k, full):
+    """The statements of chunk() laid out one to a line, as Pascal is commonly
+    written: the same symbols on about twice the lines."""
+    d = chunk_values(v, k, full)
+    out.add("""  {I} := ({X} + {m}) * 3 - {J} {div} 5 + {K} MOD 7 - CNEG;
+  {Y} := {Y} + ORD({C}) - ORD('A') + $1F;
+  {B} := ({I} > {J}) AND ({K} <> 0) OR NOT ({Y} >= CLIM);
+  IF {B} THEN
+  BEGIN
+    {J} := {J} + 1;
+    {K} := {K} - 1
+  END
+  ELSE IF {I} < -{m} THEN
+    {J} := {J} - 2
+  ELSE
+    {J} := {J} + {I} MOD 3;
+  CASE ({I} + {m}) MOD 5 OF
+    0: {COL} := CRED;
+    1, 2: {COL} := CBLUE;
+    3:
+      BEGIN
+        {COL} := CWHITE;
+        {J} := {J} + 1
+      END;
+  ELSE
+    {COL} := CBLACK
+  END;
+  WHILE ({I} > 0) AND ({J} < CLIM) DO
+  BEGIN
+    {I} := {I} - 3;
+    {J} := {J} + 2
+  END;
+  REPEAT
+    {K} := {K} + 1;
+    {Y} := {Y} - 1
+  UNTIL ({K} > 10) OR ({Y} < 0);
+  FOR {I} := 1 TO 10 DO
+    {V}[{I}] := {I} * {m} + GV[11 - {I}];
+  FOR {I} := 10 DOWNTO 1 DO
+    GM[{I} MOD 4 + 1, 1 + {I} DIV 4] := {V}[{I}] - GM[2, 3];
+  {LS} := [1, 3, {m59}, {I} MOD 59, {J} MOD 59] + {S} - [5, 7] * GS;
+  IF ({I} IN {LS}) AND ({LS} <= {S})
+    OR ({LS} <> GS) AND NOT ({LS} >= [{m59}]) THEN
+    {S} := {S} + [ORD({C}) MOD 59, CMAX];
+  {R}.F1 := {I} + {R}.F1;
+  {R}.F2 := {C};
+  {R}.F3 := CBLUE;
+  GR.KEY := {R}.F1;
+  GR.KIND := {COL};
+  CASE GR.KIND OF
+    CRED: GR.IV := {k};
+    CGREEN, CBLUE:
+      BEGIN
+        GR.CV := 'Z';
+        GR.BV := NOT {B}
+      END;
+    CWHITE, CBLACK: GR.SV := {LS}
+  END;
+  NEW({P});
+  {P}^.KEY := {I};
+  {P}^.NEXT := GQ;
+  GQ := {P};
+  {P}^.TAG := CNAME;
+  IF {P}^.NEXT <> NIL THEN
+    {P}^.NEXT^.KEY := {P}^.KEY + GNS[{m4} + 1].KEY;
+  GNS[{I} MOD 10 + 1] := {P}^;
+  GTAB[{COL}] := {P};
+  {N} := 'ABCDE';
+  IF {N} = GN THEN
+    WRITELN('SAME NAMES: ', {N})
+  ELSE IF {N} < CNAME THEN
+    WRITE({N}, ' ');
+  WRITELN('CHUNK ', {k}:5, ' I=', {I}:4, ' C=', {C}, ' ', ORD({COL}), CQUOTE);
+  FOR {COL} := CRED TO CBLACK DO
+    IF GTAB[{COL}] = NIL THEN
+      GTAB[{COL}] := GQ;
+  GSM := {I} MOD 59;
+  GL := CHR(ORD('A') + {I} MOD 26);
+  GHUE := CGREEN;
+  {Y} := {Y} + ORD(GL) + ORD(GSM) * 2 + ORD(GHUE) + ORD(ODD({K}));""".format(**d))
+    if full:
+        out.add("""  IF {B} AND ({k} MOD 3 = 0) THEN
+  BEGIN
+    XPUT({I});
+    RELEASE({P});
+    WRITELN("DONE ", {k}:1)
+  END;""".format(**d))
+    else:
+        out.add("""  IF {B} AND ({k} MOD 3 = 0) THEN
+  BEGIN
+    {P} := NIL;
+    WRITELN('DONE ', {k}:1)
+  END;""".format(**d))
+    out.add("""  IF EOF THEN
+    WRITELN
+  ELSE IF EOLN THEN
+    READLN
+  ELSE
+    READ(GC, GI);""")
+
+
+@functools.lru_cache(maxsize=None)
+def chunk_lines(full, dense):
+    """The number of lines of one chunk."""
+    probe = Out()
+    chunk(probe, dict((r, r) for r in "I J K X Y C S B COL LS V R N P".split()), 0, full, dense)
+    return len(probe)
+
+
+def unit(out, g, budget, full, prev, dense):
     """A procedure with two nested functions (the inner one a level deeper) and
     a third one beside them; its body is filled with chunks up to BUDGET lines."""
     start = len(out)
@@ -218,9 +334,9 @@ BEGIN
              LS="LS", V="LV", R="LR", N="LN", P="LP")
     k = g * 1000
     while True:
-        chunk(out, v, k, full)
+        chunk(out, v, k, full, dense)
         k += 1
-        if len(out) - start + 60 > budget:
+        if len(out) - start + chunk_lines(full, dense) + 18 > budget:
             break
     while len(out) - start < budget - 2:
         out.add("  J := J + %d; K := K - J MOD 7;" % (len(out) % 100))
@@ -228,7 +344,7 @@ BEGIN
     out.add("END;")
 
 
-def mainbody(out, nlines, full, units):
+def mainbody(out, nlines, full, units, dense):
     out.add("BEGIN")
     out.add("  GI := 0; GJ := 1; GK := 2; GC := 'A'; GN := CNAME; GQ := NIL;")
     out.add("  GS := []; GT := [0, CMAX]; GCOL := CGREEN; GLR.F1 := 1;")
@@ -240,8 +356,8 @@ def mainbody(out, nlines, full, units):
     v = dict(I="GI", J="GJ", K="GK", X="GK", Y="GJ", C="GC", S="GT", B="GB",
              COL="GCOL", LS="GS", V="GV", R="GLR", N="GN", P="GP")
     k = 0
-    while len(out) + 60 < nlines - 1:
-        chunk(out, v, k, full)
+    while len(out) + chunk_lines(full, dense) + 18 < nlines - 1:
+        chunk(out, v, k, full, dense)
         k += 1
     while len(out) < nlines - 2:
         out.add("  GI := GI + %d;" % (len(out) % 100))
@@ -249,7 +365,7 @@ def mainbody(out, nlines, full, units):
     out.add("END.")
 
 
-def whole_language(nlines, full):
+def whole_language(nlines, full, dense):
     out = Out()
     header(out, full)
     deep_chain(out, 10)
@@ -264,8 +380,8 @@ def whole_language(nlines, full):
     # calls every unit and fills the remaining lines.
     units = max(1, (nlines - len(out) - 200) // (UNITLINES + 1))
     for g in range(1, units + 1):
-        unit(out, g, UNITLINES, full, g - 1)
-    mainbody(out, nlines, full, units)
+        unit(out, g, UNITLINES, full, g - 1, dense)
+    mainbody(out, nlines, full, units, dense)
     return out
 
 
@@ -327,11 +443,13 @@ def main():
     kind = ap.add_mutually_exclusive_group()
     kind.add_argument("--fpc", action="store_true", help="Free Pascal compatible subset")
     kind.add_argument("--fixups", action="store_true", help="many P2 fix-ups")
+    ap.add_argument("--dense", action="store_true",
+                    help="several statements to a line (about 36 bytes a line, not 20)")
     ap.add_argument("-o", "--output", help="output file (default: standard output)")
     a = ap.parse_args()
     if a.lines < 200:
         raise SystemExit("at least 200 lines")
-    out = fixups(a.lines) if a.fixups else whole_language(a.lines, not a.fpc)
+    out = fixups(a.lines) if a.fixups else whole_language(a.lines, not a.fpc, a.dense)
     text = "\n".join(out.lines) + "\n"
     if a.output:
         with open(a.output, "w") as f:

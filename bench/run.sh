@@ -13,6 +13,7 @@
 #
 # Environment (defaults in brackets):
 #   SIZES        program sizes in lines          [1000 10000 100000 1000000]
+#   DENSE_SIZES  sizes of the dense layout       [100000 1000000]
 #   RUNS         timed runs per program          [20; 10 from 100,000 lines; 3 for 1,000,000]
 #   FPC_RUNS     timed fpc runs per program      [5; 3 from 100,000 lines; 1 for 1,000,000]
 #                (fpc needs about 85 s and 5.7 GB for the 1,000,000-line program)
@@ -30,6 +31,7 @@ set -euo pipefail
 SRC=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${1:-/tmp/bench-rel}
 SIZES=${SIZES:-1000 10000 100000 1000000}
+DENSE_SIZES=${DENSE_SIZES:-100000 1000000}
 FPC_MAX=${FPC_MAX:-1000000}
 FIGURES=${FIGURES:-/tmp/bench-figures.txt}
 
@@ -138,6 +140,9 @@ for N in $SIZES; do
   python3 "$SRC/bench/genprog.py" "$N" -o "W$N.PAS"
   python3 "$SRC/bench/genprog.py" "$N" --fpc -o "F$N.PAS"
 done
+for N in $DENSE_SIZES; do
+  python3 "$SRC/bench/genprog.py" "$N" --dense -o "D$N.PAS"
+done
 python3 "$SRC/bench/genprog.py" 100000 --fixups -o FIX100000.PAS
 
 # --- measurements -----------------------------------------------------------
@@ -168,6 +173,7 @@ measure() {  # measure LABEL FILE WITH_FPC
 say "measuring"
 for N in $SIZES; do measure "whole" "W$N.PAS" 0; done
 for N in $SIZES; do measure "fpc-subset" "F$N.PAS" 1; done
+for N in $DENSE_SIZES; do measure "dense" "D$N.PAS" 0; done
 measure "fixups" FIX100000.PAS 0
 
 # --- report -----------------------------------------------------------------
@@ -197,7 +203,7 @@ for label, lines, size, t, tmin, kb, p2, ft, fkb in rows:
 print()
 def target(text, ok):
     print("%-4s %s" % ("MET" if ok else "NOT", text))
-for label in ("whole", "fpc-subset"):
+for label in ("whole", "fpc-subset", "dense"):
     if (label, 100000) in res:
         t, kb, ft = res[(label, 100000)]
         target("%s, 100,000 lines under 50 ms including the files: %.1f ms (%.2f million lines/s)"
