@@ -3,6 +3,8 @@
 // a fix-up record once its bytes have been written.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "harness/HARNESS.h"
 
 using namespace KTEST;
@@ -51,6 +53,73 @@ TEST(ObjectCode, ImageAfterFixUpsHoldsThePlantedEntryOperand) {
   for (int K = 1; K <= 9; ++K) WANT = WANT + BYTEVEC{K, 128, 8};
   EXPECT_EQ(SHOW(RES.MAINCODE()), SHOW(WANT + BYTES("161")));
   EXPECT_EQ(RES.OBJ.P2COUNT, 1);
+}
+
+// A main program with VAR I: INTEGER (offset 8) built statement by
+// statement beside the code it must compile to.
+struct STRAIGHTCODE {
+  std::string BODY;
+  BYTEVEC WANT = BYTES("181 0 2");
+  void ADD(const std::string& STATEMENT, const BYTEVEC& CODE) {
+    BODY += STATEMENT;
+    WANT = WANT + CODE;
+  }
+  // "I := I" (LOD2 0 8, STR2 0 8), 4 bytes
+  void SELFASSIGN(int COUNT) {
+    for (int K = 0; K < COUNT; ++K) ADD("I := I; ", BYTES("96 8 128 8"));
+  }
+  // compiled with a last "I := I", which needs no semicolon, and RET
+  RESULT COMPILEIT() {
+    SELFASSIGN(1);
+    WANT = WANT + BYTES("161");
+    return COMPILE(PROGRAM("VAR I: INTEGER;", BODY.substr(0, BODY.size() - 2)));
+  }
+};
+
+// Records of every length from 1 to 30, both in a fresh buffer and behind a
+// full record whose bytes are still in the buffer past the count: each
+// holds its own bytes and a check byte over them alone (the harness checks
+// every record's count and check byte).
+TEST(ObjectCode, RecordsOfEveryLengthHoldTheirBytesAndCheckByte) {
+  std::set<size_t> LENGTHS;
+  for (int COPIES = 0; COPIES <= 2; ++COPIES) {
+    for (int N = 0; N <= 19; ++N) {
+      // "I := I" is 4 bytes and "I := K" 3, so the total of 4 + 4 COPIES + 3 N
+      // leaves every remainder after the full records.
+      STRAIGHTCODE P;
+      P.SELFASSIGN(COPIES);
+      for (int K = 0; K < N; ++K) P.ADD("I := " + std::to_string(K % 16) + "; ", {K % 16, 128, 8});
+      RESULT RES = P.COMPILEIT();
+      EXPECT_EQ(SHOW(RES.MAINCODE()), SHOW(P.WANT)) << COPIES << " " << N;
+      for (const RECORD& REC : RES.OBJ.RECORDS)
+        if (REC.TAG == "P1") LENGTHS.insert(REC.FIELDS.size() - 1);
+    }
+  }
+  EXPECT_EQ(LENGTHS.size(), 30u);
+}
+
+// An object file far larger than the compiler's 64 KB output buffer: the
+// records that meet the buffer's end come out whole. Each unit is
+// "IF I = K THEN" and a part of 33 bytes, so its jump is planted by a
+// fix-up after its code was written; the code stays below 65536 bytes,
+// where addresses would wrap. The four statements in front place a fix-up
+// record across the end of the buffer, not only code records.
+TEST(ObjectCode, RecordsAcrossTheOutputBufferComeOutWhole) {
+  const int UNITS = 1500, FRONT = 4;
+  STRAIGHTCODE P;
+  P.SELFASSIGN(FRONT);
+  for (int U = 0; U < UNITS; ++U) {
+    int K = U % 16, END = 3 + 4 * FRONT + 40 * (U + 1);
+    std::string PART = "I := 1";
+    for (int S = 1; S < 11; ++S) PART += "; I := 1";
+    BYTEVEC CODE = {96, 8, K, 150, 177, END / 256, END % 256};
+    for (int S = 0; S < 11; ++S) CODE = CODE + BYTES("1 128 8");
+    P.ADD("IF I = " + std::to_string(K) + " THEN BEGIN " + PART + " END;\n", CODE);
+  }
+  RESULT RES = P.COMPILEIT();
+  ASSERT_GT(RES.OBJECT.size(), size_t(2) << 16);
+  EXPECT_EQ(RES.OBJ.P2COUNT, UNITS + 1);
+  EXPECT_EQ(SHOW(RES.MAINCODE()), SHOW(P.WANT));
 }
 
 // Every routine's code begins at the address where its header appeared and

@@ -6,7 +6,8 @@
 
 namespace KESTRIN {
 
-static const char DIGITS[] = "0123456789ABCDEF";
+namespace {
+const char DIGITS[] = "0123456789ABCDEF";
 
 // the two digits of every byte value
 struct HEXTABLE {
@@ -18,8 +19,122 @@ struct HEXTABLE {
     }
   }
 };
-static const HEXTABLE HEXPAIRSTABLE;
-static const char (&HEXPAIRS)[256][2] = HEXPAIRSTABLE.PAIRS;
+const HEXTABLE HEXPAIRSTABLE;
+
+// The two digits of the low byte of WORD at P; the pointer past them.
+inline char* HEXDIGITS(char* P, int WORD) {
+  std::memcpy(P, HEXPAIRSTABLE.PAIRS[WORD & 255], 2);
+  return P + 2;
+}
+
+// The check byte makes the fields of a record and itself sum to 255 mod 256.
+inline int CHECKBYTE(int32_t SUM) { return ((16383 - SUM) % 256 + 256) % 256; }
+
+// A record is formed as text at P, then put into the object file's buffer.
+// When there is room for the SPACE characters its former may write, it is
+// formed in place; otherwise it is formed aside and stored as the caller's
+// way of writing (PUTBYTES, or PUTCH one character after the other) would
+// store it, so the buffer is flushed at the same points.
+constexpr size_t MAXRECORD = 2 + 2 + 2 * 30 + 2 + 1;
+
+template <typename FORMER>
+void PUTRECORD(size_t LENGTH, size_t SPACE, bool BYBYTES, FORMER FORM) {
+  TEXTOUT& T = OUTPUTFILE;
+  if (sizeof T.BUF - T.N >= SPACE) {
+    FORM(T.BUF + T.N);
+    T.N += LENGTH;
+    return;
+  }
+  char RECORD[MAXRECORD];
+  FORM(RECORD);
+  if (BYBYTES) {
+    PUTBYTES(T, RECORD, LENGTH);
+  } else {
+    for (size_t I = 0; I < LENGTH; I++) PUTCH(T, RECORD[I]);
+  }
+}
+
+// The code bytes are converted sixteen at a time: the buffer is read as
+// its bytes 0..15 and 14..29, and each lane's two digits are formed side
+// by side, then interleaved high digit first. The lanes of nibbles and of
+// buffer indexes are compared as signed bytes, which the machine does in
+// one step.
+using BYTES16 = uint8_t __attribute__((vector_size(16)));
+using SIGNED16 = int8_t __attribute__((vector_size(16)));
+using WORDS8 = uint16_t __attribute__((vector_size(16)));
+using LONGS2 = uint64_t __attribute__((vector_size(16)));
+
+// the digit of each lane's value 0..15
+inline BYTES16 DIGITOF(BYTES16 V) { return V + '0' + ((BYTES16)((SIGNED16)V > 9) & 7); }
+
+// the 32 digits of the 16 bytes of V, at P
+inline void HEX16(char* P, BYTES16 V) {
+  BYTES16 HI = DIGITOF(V >> 4), LO = DIGITOF(V & 15);
+  BYTES16 FIRST = __builtin_shufflevector(HI, LO, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20,
+                                          5, 21, 6, 22, 7, 23);
+  BYTES16 SECOND = __builtin_shufflevector(HI, LO, 8, 24, 9, 25, 10, 26, 11, 27, 12,
+                                           28, 13, 29, 14, 30, 15, 31);
+  std::memcpy(P, &FIRST, 16);
+  std::memcpy(P + 16, &SECOND, 16);
+}
+
+// the sums of the pairs of bytes of V, in 16-bit lanes
+inline WORDS8 PAIRSUMS(BYTES16 V) {
+  WORDS8 W = (WORDS8)V;
+  return (W & 255) + (W >> 8);
+}
+
+// the sum of the 16-bit lanes of W, which add up to less than 65536
+inline int32_t SUMOF(WORDS8 W) {
+  LONGS2 L = (LONGS2)W;
+  return int32_t(((L[0] + L[1]) * 0x0001000100010001u) >> 48);
+}
+
+// The buffer index of each lane of the two halves; bytes 14 and 15 are
+// counted with the low half, so their lanes in the high half get 30,
+// which no count exceeds.
+const SIGNED16 LOWLANES = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+const SIGNED16 HIGHLANES = {30, 30, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29};
+
+// "P1", the count, the N buffered bytes and the check byte, followed by
+// the line end; SUMCHECK becomes the sum of the count and the bytes. The
+// digits of all 30 places are written, MAXRECORD characters at most, and
+// those past the N bytes are covered by the check byte and the line end.
+void FORMCODERECORD(char* P, int N) {
+  BYTES16 LOW, HIGH;
+  std::memcpy(&LOW, CODEBUF, 16);
+  std::memcpy(&HIGH, CODEBUF + 14, 16);
+  SIGNED16 COUNT = {};
+  COUNT += int8_t(N);
+  WORDS8 PAIRS = PAIRSUMS(LOW & (BYTES16)(LOWLANES < COUNT)) +
+                 PAIRSUMS(HIGH & (BYTES16)(HIGHLANES < COUNT));
+  int32_t SUM = N + 1 + SUMOF(PAIRS);
+  P[0] = 'P';
+  P[1] = '1';
+  HEXDIGITS(P + 2, N + 1);
+  HEX16(P + 4, LOW);
+  HEX16(P + 4 + 2 * 14, HIGH);
+  HEXDIGITS(P + 4 + 2 * N, CHECKBYTE(SUM));
+  P[6 + 2 * N] = '\n';
+  SUMCHECK = SUM;
+}
+
+// "P2", the four fields and the check byte, followed by the line end. A
+// field adds its whole value to the sum and is written as its low byte.
+void FORMFIXUPRECORD(char* P, const int (&FIELDS)[4]) {
+  int32_t SUM = 0;
+  *P++ = 'P';
+  *P++ = '2';
+  for (int F : FIELDS) {
+    SUM += F;
+    P = HEXDIGITS(P, F);
+  }
+  int C = CHECKBYTE(SUM);
+  P = HEXDIGITS(P, C);
+  *P = '\n';
+  SUMCHECK = SUM + C;
+}
+}  // namespace
 
 void HEXOUT(int WORD) {
   SUMCHECK += WORD;
@@ -28,39 +143,18 @@ void HEXOUT(int WORD) {
   PUTCH(OUTPUTFILE, DIGITS[WORD & 15]);
 }
 
-// The check byte makes the fields of a record and itself sum to 255 mod 256.
-static void CHECKBYTE() { HEXOUT(((16383 - SUMCHECK) % 256 + 256) % 256); }
-
-// "P1", the count, the bytes and the check byte, formed as one line of text:
-// the same digits HEXOUT would write one by one.
-void WRITEOUT() {
-  if (ICN != 0) {
-    char RECORD[2 + 2 + 2 * 30 + 2 + 1];
-    char* P = RECORD;
-    *P++ = 'P';
-    *P++ = '1';
-    SUMCHECK = ICN + 1;
-    *P++ = DIGITS[(ICN + 1) >> 4];
-    *P++ = DIGITS[(ICN + 1) & 15];
-    for (int I = 0; I < ICN; I++) {
-      int B = CODEBUF[I];
-      SUMCHECK += B;
-      std::memcpy(P, HEXPAIRS[B], 2);
-      P += 2;
-    }
-    int C = ((16383 - SUMCHECK) % 256 + 256) % 256;
-    *P++ = DIGITS[C >> 4];
-    *P++ = DIGITS[C & 15];
-    *P++ = '\n';
-    PUTBYTES(OUTPUTFILE, RECORD, size_t(P - RECORD));
-  }
-  IC = ADDRRANGE(IC + ICN);
-  ICN = 0;
-}
-
 void BYTEGEN2FLUSHING(int FIRST, int SECOND) {
   BYTEGEN(FIRST);
   BYTEGEN(SECOND);
+}
+
+void WRITEOUT() {
+  int N = ICN;
+  if (N != 0)
+    PUTRECORD(2 + 2 + 2 * size_t(N) + 2 + 1, MAXRECORD, true,
+              [N](char* P) { FORMCODERECORD(P, N); });
+  IC = ADDRRANGE(IC + N);
+  ICN = 0;
 }
 
 void PLANTADDR(int LOC, int VAL) {
@@ -73,14 +167,9 @@ void PLANTADDR(int LOC, int VAL) {
     return;
   }
   WRITEOUT();
-  PUTSTR(OUTPUTFILE, "P2");
-  SUMCHECK = 0;
-  HEXOUT(LOC / 256);
-  HEXOUT(LOC % 256);
-  HEXOUT(VAL / 256);
-  HEXOUT(VAL % 256);
-  CHECKBYTE();
-  PUTLN(OUTPUTFILE);
+  const int FIELDS[4] = {LOC / 256, LOC % 256, VAL / 256, VAL % 256};
+  PUTRECORD(2 + 4 * 2 + 2 + 1, 2 + 4 * 2 + 2 + 1, false,
+            [&FIELDS](char* P) { FORMFIXUPRECORD(P, FIELDS); });
 }
 
 void WRITEHEADER(int PFNAME, const ALPHA& NAME) {
@@ -92,7 +181,7 @@ void WRITEHEADER(int PFNAME, const ALPHA& NAME) {
     PUTCH(OUTPUTFILE, C);
     SUMCHECK += uint8_t(C);
   }
-  CHECKBYTE();
+  HEXOUT(CHECKBYTE(SUMCHECK));
   PUTLN(OUTPUTFILE);
 }
 
