@@ -3,7 +3,8 @@
 #
 #   bench/run.sh [BUILD_DIR]
 #
-# Builds the release compiler in BUILD_DIR (default /tmp/bench-rel), generates
+# Builds the release compiler in BUILD_DIR (default /tmp/bench-rel) as
+# scripts/build-release.sh does, with profile feedback, generates
 # the programs of bench/genprog.py into a temporary folder and compiles each
 # one end to end (object and listing files written) several times. Prints a
 # table of lines, bytes, median wall time, lines per second, MB per second
@@ -55,8 +56,7 @@ command -v fpc >/dev/null 2>&1 && [ "$FPC_MAX" -gt 0 ] && HAVE_FPC=1
 
 # --- compiler ---------------------------------------------------------------
 say "building the release compiler in $BUILD"
-cmake -S "$SRC" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DKESTRIN_TESTS=OFF >/dev/null
-cmake --build "$BUILD" -j"$(nproc)" --target kestrin >/dev/null
+CMAKE_ARGS=-DKESTRIN_TESTS=OFF "$SRC/scripts/build-release.sh" "$BUILD" >/dev/null
 KESTRIN=$BUILD/kestrin
 
 WORK=$(mktemp -d)

@@ -4,7 +4,7 @@
 # there; apt-get runs only for packages that are missing.
 set -euo pipefail
 
-PACKAGES=(g++ make cmake ninja-build libgtest-dev googletest)
+PACKAGES=(g++ make cmake ninja-build libgtest-dev googletest python3)
 if [ "$#" -gt 0 ]; then
   PACKAGES=("$@")
 fi

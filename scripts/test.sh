@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: installs what is missing, then the release
-# build and its tests, then the build with address and undefined-behaviour
-# sanitizers and its tests.
+# build (with profile feedback, as scripts/build-release.sh makes it) and its
+# tests, then the build with address and undefined-behaviour sanitizers and
+# its tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,9 +10,11 @@ jobs=$(nproc)
 
 scripts/install-deps.sh
 
-for preset in release asan-ubsan; do
-  echo "=== $preset"
-  cmake --preset "$preset"
-  cmake --build --preset "$preset" -j"$jobs"
-  ctest --preset "$preset" --output-on-failure -j"$jobs"
-done
+echo "=== release"
+scripts/build-release.sh
+ctest --preset release --output-on-failure -j"$jobs"
+
+echo "=== asan-ubsan"
+cmake --preset asan-ubsan
+cmake --build --preset asan-ubsan -j"$jobs"
+ctest --preset asan-ubsan --output-on-failure -j"$jobs"
