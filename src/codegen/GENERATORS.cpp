@@ -16,11 +16,9 @@ void LDCIGEN(int32_t VALUE) {
   if (VALUE >= 0 && VALUE <= 15) {
     BYTEGEN(OPC::LDCI0 + VALUE);
   } else if (VALUE < 0) {
-    BYTEGEN(OPC::LDCN);
-    ADDRGEN(-int64_t(VALUE));
+    OPADDRGEN(OPC::LDCN, -int64_t(VALUE));
   } else {
-    BYTEGEN(OPC::LDCIW);
-    ADDRGEN(VALUE);
+    OPADDRGEN(OPC::LDCIW, VALUE);
   }
 }
 
@@ -29,8 +27,7 @@ void LDAGEN(int LEVELDIFF, int DPLMT) {
   if (DPLMT < 256) {
     BYTEGEN2(OPC::LDA1 + LEVELDIFF, DPLMT);
   } else {
-    BYTEGEN(OPC::LDA2 + LEVELDIFF);
-    ADDRGEN(DPLMT);
+    OPADDRGEN(OPC::LDA2 + LEVELDIFF, DPLMT);
   }
 }
 
@@ -58,8 +55,7 @@ void LODGEN(int LEVELDIFF, const ATTR& FATTR) {
 void CONDGEN(int FOP, const ATTR& FATTR) {
   STP LSP = FATTR.TYPTR;
   if (LSP->FORM == ARRAYS || LSP->FORM == RECORDS) {
-    BYTEGEN(FOP + 2);
-    ADDRGEN(LSP->SIZE);
+    OPADDRGEN(FOP + 2, LSP->SIZE);
   } else if (LSP->SIZE == 1 || LSP->SIZE == 2) {
     BYTEGEN(FOP);
   } else if (LSP->SIZE == 8) {
@@ -107,19 +103,21 @@ void GENINC(int32_t INCR) {
   } else if (INCR == -1) {
     BYTEGEN(OPC::DEC1);
   } else if (INCR > 1) {
-    BYTEGEN(OPC::INC);
-    ADDRGEN(INCR);
+    OPADDRGEN(OPC::INC, INCR);
   } else {
-    BYTEGEN(OPC::DEC);
-    ADDRGEN(-int64_t(INCR));
+    OPADDRGEN(OPC::DEC, -int64_t(INCR));
   }
 }
 
-// the value of a constant or a variable onto the stack
+// the value of a constant or a variable onto the stack. The operand is
+// marked EXPR first: its code reads only the type, level and offset, and
+// each case can then end in its emitter.
 void LOADVALUE() {
   STP LSP = GATTR.TYPTR;
   if (LSP == nullptr) return;
-  switch (GATTR.KIND) {
+  ATTRKIND KIND = GATTR.KIND;
+  GATTR.KIND = EXPR;
+  switch (KIND) {
     case CST:
       if (LSP->FORM == SCALAR)
         LDCIGEN(GATTR.CVAL.IVAL);
@@ -139,7 +137,6 @@ void LOADVALUE() {
     case EXPR:
       break;
   }
-  GATTR.KIND = EXPR;
 }
 
 // the value on top of the stack into the variable FATTR
@@ -159,20 +156,25 @@ void STORE(const ATTR& FATTR) {
   }
 }
 
+namespace {
+// a string constant: LCA, its length and its characters chunk by chunk
+[[gnu::noinline]] void LCAGEN(CSP STRING) {
+  BYTEGEN2(OPC::LCA, STRINGSIZE(STRING));
+  for (CSP C = STRING; C != nullptr; C = C->SPTR)
+    for (int I = 0; I < C->SLGTH; I++) BYTEGEN(uint8_t(C->SVAL[I]));
+}
+}  // namespace
+
 // the operand's address onto the stack; afterwards it is indirect
 void LOADADDRESS() {
   STP LSP = GATTR.TYPTR;
   if (LSP == nullptr) return;
   switch (GATTR.KIND) {
     case CST:
-      if (ISSTRING(LSP)) {
-        BYTEGEN(OPC::LCA);
-        BYTEGEN(STRINGSIZE(GATTR.CVAL.VALP));
-        for (CSP C = GATTR.CVAL.VALP; C != nullptr; C = C->SPTR)
-          for (int I = 0; I < C->SLGTH; I++) BYTEGEN(uint8_t(C->SVAL[I]));
-      } else {
+      if (ISSTRING(LSP))
+        LCAGEN(GATTR.CVAL.VALP);
+      else
         ERROR(400);
-      }
       break;
     case VARBL:
       if (GATTR.ACCESS == DRCT)
@@ -193,16 +195,13 @@ void LOADADDRESS() {
 void GENFJP(int FADDR) {
   LOAD();
   if (GATTR.TYPTR != nullptr && GATTR.TYPTR != BOOLPTR) ERROR(144);
-  BYTEGEN(OPC::FJP);
-  ADDRGEN(FADDR);
+  OPADDRGEN(OPC::FJP, FADDR);
 }
 
 // CUP routine, or the size byte, CUPS and routine when PFCTTEST is set
 void GENCUP(int FP1, int FP2) {
   if (PFCTTEST) {
-    BYTEGEN(FP1);
-    BYTEGEN(OPC::CUPS);
-    BYTEGEN(FP2);
+    BYTEGEN3(FP1, OPC::CUPS, FP2);
   } else {
     BYTEGEN2(OPC::CUP, FP2);
   }

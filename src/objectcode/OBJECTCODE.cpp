@@ -143,9 +143,12 @@ void HEXOUT(int WORD) {
   PUTCH(OUTPUTFILE, DIGITS[WORD & 15]);
 }
 
-void BYTEGEN2FLUSHING(int FIRST, int SECOND) {
-  BYTEGEN(FIRST);
-  BYTEGEN(SECOND);
+[[gnu::noinline]] void BYTEGENSLOWLY(int COUNT, int FIRST, int SECOND, int THIRD) {
+  const int BYTES[3] = {FIRST, SECOND, THIRD};
+  for (int I = 0; I < COUNT; I++) {
+    if (ICN == 30) WRITEOUT();
+    CODEBUF[ICN++] = uint8_t(BYTES[I]);
+  }
 }
 
 void WRITEOUT() {

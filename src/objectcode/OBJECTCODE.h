@@ -8,15 +8,23 @@ namespace KESTRIN {
 
 void WRITEOUT();                        // write the buffered bytes as a "P1" record
 
-// emit one byte; a full buffer is written out first
-inline void BYTEGEN(int BYTE) {
-  if (ICN == 30) WRITEOUT();
-  CODEBUF[ICN++] = uint8_t(BYTE);
+// The emitters store their bytes at once when they fit in the buffer, since
+// no flush can then come between them; otherwise BYTEGENSLOWLY emits them
+// one after the other, a full buffer written out first.
+void BYTEGENSLOWLY(int COUNT, int FIRST, int SECOND = 0, int THIRD = 0);
+
+// emit one byte
+[[gnu::always_inline]] inline void BYTEGEN(int BYTE) {
+  int N = ICN;
+  if (N < 30) {
+    CODEBUF[N] = uint8_t(BYTE);
+    ICN = N + 1;
+  } else {
+    BYTEGENSLOWLY(1, BYTE);
+  }
 }
 
-// emit two bytes: BYTEGEN(FIRST), then BYTEGEN(SECOND). When both fit, no
-// flush can come between them and they are stored at once.
-void BYTEGEN2FLUSHING(int FIRST, int SECOND);
+// emit two bytes
 [[gnu::always_inline]] inline void BYTEGEN2(int FIRST, int SECOND) {
   int N = ICN;
   if (N <= 28) {
@@ -24,20 +32,31 @@ void BYTEGEN2FLUSHING(int FIRST, int SECOND);
     CODEBUF[N + 1] = uint8_t(SECOND);
     ICN = N + 2;
   } else {
-    BYTEGEN2FLUSHING(FIRST, SECOND);
+    BYTEGENSLOWLY(2, FIRST, SECOND);
   }
 }
 
-// emit a 16-bit operand, high byte first. Division truncates toward zero,
-// so a negative value gives the low bytes of its quotient and signed
+// emit three bytes
+[[gnu::always_inline]] inline void BYTEGEN3(int FIRST, int SECOND, int THIRD) {
+  int N = ICN;
+  if (N <= 27) {
+    CODEBUF[N] = uint8_t(FIRST);
+    CODEBUF[N + 1] = uint8_t(SECOND);
+    CODEBUF[N + 2] = uint8_t(THIRD);
+    ICN = N + 3;
+  } else {
+    BYTEGENSLOWLY(3, FIRST, SECOND, THIRD);
+  }
+}
+
+// A 16-bit operand is emitted high byte first. Division truncates toward
+// zero, so a negative value gives the low bytes of its quotient and signed
 // remainder (-1 becomes 0 255).
 inline void ADDRGEN(int64_t ADDR) { BYTEGEN2(int(ADDR / 256), int(ADDR % 256)); }
 
 // an opcode and its 16-bit operand
-inline void GENUJPENT(int FOP, int FP2) {
-  BYTEGEN(FOP);
-  ADDRGEN(FP2);
-}
+inline void OPADDRGEN(int OP, int64_t ADDR) { BYTEGEN3(OP, int(ADDR / 256), int(ADDR % 256)); }
+inline void GENUJPENT(int FOP, int FP2) { OPADDRGEN(FOP, FP2); }
 
 void PLANTADDR(int LOC, int VAL);       // fill in a forward operand at LOC
 void HEXOUT(int WORD);                  // two hexadecimal digits, added to SUMCHECK
