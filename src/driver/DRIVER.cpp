@@ -1,6 +1,7 @@
 #include "driver/DRIVER.h"
 
 #include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -196,6 +197,25 @@ int COMPILE(int ARGC, const char* const* ARGV, CONSOLE CON) {
   INITSYMBOLS();
   std::fflush(CON.OUT);
   return A.STATUS;
+}
+
+namespace {
+void CUTANDEND(int SIG) {
+  CUTOUTPUTFILES();
+  raise(SIG);  // delivered on return, with the default action restored
+}
+}  // namespace
+
+void CUTFILESONSIGNALS() {
+  for (int SIG : {SIGINT, SIGHUP, SIGQUIT, SIGTERM, SIGPIPE}) {
+    struct sigaction OLD;
+    if (sigaction(SIG, nullptr, &OLD) != 0 || OLD.sa_handler != SIG_DFL) continue;
+    struct sigaction A = {};
+    A.sa_handler = CUTANDEND;
+    sigemptyset(&A.sa_mask);
+    A.sa_flags = SA_RESETHAND;
+    sigaction(SIG, &A, nullptr);
+  }
 }
 
 }  // namespace KESTRIN

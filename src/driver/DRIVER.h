@@ -23,4 +23,10 @@ constexpr int EXITTOODEEP = 2;   // the source is nested beyond the compiler's l
 // every call starts from fresh compile state and releases what it allocated.
 int COMPILE(int ARGC, const char* const* ARGV, CONSOLE CON);
 
+// For a process that runs COMPILE: an interrupt, hangup, quit, termination
+// or broken pipe that would end the process first cuts the output files
+// behind what has been written to them. Signals the process ignores stay
+// ignored.
+void CUTFILESONSIGNALS();
+
 }  // namespace KESTRIN

@@ -1,6 +1,8 @@
 #include "source/SOURCE.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -29,11 +31,47 @@ void FLUSHFILE(TEXTOUT& T) {
   if (std::fflush(T.F) != 0) IOFAIL(T.NAME, errno);
 }
 
+// An output file is written over from its start rather than emptied when
+// it is opened, and cut behind the last byte written when it is closed:
+// emptying a file first makes the file system free its blocks only to take
+// them again for the writes, which on some systems costs more than the whole
+// compilation. Until the cut, bytes of the old file may follow the new ones,
+// so every way out of a run cuts the files it has open, and so does
+// CUTOUTPUTFILES on a signal.
+namespace {
+volatile int OPENFDS[2] = {-1, -1};  // the descriptors of the open output files
+
+// Cuts the file open on FD behind the bytes written so far; only regular
+// files can be cut. Uses only calls that may be made in a signal handler.
+int CUTFILE(int FD) {
+  struct stat ST;
+  if (fstat(FD, &ST) != 0 || !S_ISREG(ST.st_mode)) return 0;
+  off_t END = lseek(FD, 0, SEEK_CUR);
+  return END < 0 ? -1 : ftruncate(FD, END);
+}
+
+void FORGETFD(int FD) {
+  for (volatile int& O : OPENFDS)
+    if (O == FD) O = -1;
+}
+}  // namespace
+
+void CUTOUTPUTFILES() {
+  for (int FD : OPENFDS)
+    if (FD >= 0) CUTFILE(FD);
+}
+
 void CLOSEFILE(TEXTOUT& T) {
   if (!T.F) return;
   FLUSHFILE(T);
   FILE* F = T.F;
   T.F = nullptr;
+  int CUT = CUTFILE(fileno(F)), E = errno;
+  FORGETFD(fileno(F));
+  if (CUT != 0) {
+    std::fclose(F);
+    IOFAIL(T.NAME, E);
+  }
   if (std::fclose(F) != 0) IOFAIL(T.NAME, errno);
 }
 
@@ -41,6 +79,9 @@ void DISCARDFILE(TEXTOUT& T) {
   if (!T.F) return;
   if (T.N > 0) (void)!std::fwrite(T.BUF, 1, T.N, T.F);
   T.N = 0;
+  std::fflush(T.F);
+  CUTFILE(fileno(T.F));
+  FORGETFD(fileno(T.F));
   std::fclose(T.F);
   T.F = nullptr;
 }
@@ -149,8 +190,19 @@ void CREATEFILE(TEXTOUT& T, const std::string& NAME) {
     IOMESSAGE = NAME + ": is the source file itself and is not replaced";
     LEAVEIOFAILURE();
   }
-  T.F = std::fopen(NAME.c_str(), "w");
-  if (!T.F) IOFAIL(NAME, errno);
+  int FD = open(NAME.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (FD < 0) IOFAIL(NAME, errno);
+  T.F = fdopen(FD, "w");
+  if (!T.F) {
+    int E = errno;
+    close(FD);
+    IOFAIL(NAME, E);
+  }
+  for (volatile int& O : OPENFDS)
+    if (O < 0) {
+      O = FD;
+      break;
+    }
 }
 
 void OPENSOURCE(const std::string& NAME) {

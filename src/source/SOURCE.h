@@ -28,6 +28,9 @@ void FLUSHFILE(TEXTOUT& T);
 void CLOSEFILE(TEXTOUT& T);
 // Closes without reporting anything: used when a run is abandoned.
 void DISCARDFILE(TEXTOUT& T);
+// Cuts the open output files behind what has been written to them, as
+// closing them would; safe to call from a signal handler.
+void CUTOUTPUTFILES();
 inline void PUTCH(TEXTOUT& T, char C) {
   if (T.N == sizeof T.BUF) FLUSHFILE(T);
   T.BUF[T.N++] = C;
