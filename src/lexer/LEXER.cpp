@@ -333,18 +333,16 @@ struct CLASSTABLE {
   CHARCLASS OF[256];
   CLASSTABLE() {
     for (int C = 0; C < 256; C++) OF[C] = OTHERCH;
-    OF[' '] = OF[ATAB] = BLANK;
     for (int C = 'A'; C <= 'Z'; C++) OF[C] = LETTER;
     for (int C = '0'; C <= '9'; C++) OF[C] = DIGIT;
-    OF['\''] = OF['"'] = QUOTE;
-    for (char C : {'+', '-', '*', '/', ')', '=', ',', '[', ']', '^', ';'}) OF[int(C)] = SINGLE;
-    OF[':'] = COLONCH;
-    OF['.'] = PERIODCH;
-    OF['<'] = LESSCH;
-    OF['>'] = GREATERCH;
-    OF['('] = LPARENCH;
-    OF['{'] = LBRACECH;
-    OF['$'] = DOLLARCH;
+    struct MARK { char C; CHARCLASS K; };
+    static const MARK MARKS[] = {
+        {' ', BLANK}, {'\t', BLANK}, {'\'', QUOTE}, {'"', QUOTE}, {'+', SINGLE},
+        {'-', SINGLE}, {'*', SINGLE}, {'/', SINGLE}, {')', SINGLE}, {'=', SINGLE},
+        {',', SINGLE}, {'[', SINGLE}, {']', SINGLE}, {'^', SINGLE}, {';', SINGLE},
+        {':', COLONCH}, {'.', PERIODCH}, {'<', LESSCH}, {'>', GREATERCH},
+        {'(', LPARENCH}, {'{', LBRACECH}, {'$', DOLLARCH}};
+    for (const MARK& M : MARKS) OF[uint8_t(M.C)] = M.K;
   }
 };
 const CLASSTABLE CLASSES;

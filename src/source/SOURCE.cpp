@@ -25,7 +25,10 @@ void IOFAIL(const std::string& FILENAME, int ERRNUM) {
 }
 
 void FLUSHFILE(TEXTOUT& T) {
-  if (!T.F) return;
+  if (!T.F) {  // nothing is kept for a file that is not open
+    T.N = 0;
+    return;
+  }
   if (T.N > 0 && std::fwrite(T.BUF, 1, T.N, T.F) != T.N) IOFAIL(T.NAME, errno);
   T.N = 0;
   if (std::fflush(T.F) != 0) IOFAIL(T.NAME, errno);
