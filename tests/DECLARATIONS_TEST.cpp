@@ -514,6 +514,12 @@ TEST(Declarations, SeparatesOuterAndInnerScopes) {
        "VAR Q: CHAR;\nPROCEDURE PR; TYPE R = RECORD F: (P, Q) END; BEGIN Q := 'A' END;\n"
        "BEGIN Q := 'B' END.\n",
        "160 0 65 113 7", "160 0 66 112 7", {103}},
+      // The record's field X is gone when R opens its scope at the same
+      // level; C = X is the outer constant, and R's own X is found after.
+      {"a name of a closed scope at the same level, then declared there",
+       "CONST X = 3;\nTYPE REC = RECORD X: BOOLEAN END;\nVAR V: INTEGER;\n"
+       "PROCEDURE R; CONST D = 1; C = X; VAR X: CHAR; BEGIN X := 'A' END;\nBEGIN V := X END.\n",
+       "160 0 65 112 7", "3 128 8", {}},
   };
   for (const CASE& C : CASES) {
     RESULT RES = COMPILE(C.SOURCE);
@@ -549,6 +555,12 @@ TEST(Declarations, ReopensAForwardRoutineAtItsParameters) {
        "PROCEDURE P(A; X: INTEGER); FORWARD;\n"
        "PROCEDURE P; VAR A: INTEGER; BEGIN X := 1; A := 2 END;\nBEGIN END.\n",
        "1 128 8 2 128 10", {7, 5}},
+      // Q's parameter A lies at the same level as P's, in a scope closed
+      // before P's is reopened: P's A is the INTEGER at 8.
+      {"a routine between them declares the parameter's name again",
+       "VAR A: CHAR;\nPROCEDURE P(A: INTEGER); FORWARD;\nPROCEDURE Q(A: CHAR); BEGIN A := 'X' END;\n"
+       "PROCEDURE P; BEGIN A := 1 END;\nBEGIN END.\n",
+       "1 128 8", {}},
   };
   for (const CASE& C : CASES) {
     RESULT RES = COMPILE(C.SOURCE);

@@ -1,6 +1,7 @@
 #include "symbols/SYMBOLS.h"
 
 #include <algorithm>
+#include <cassert>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -27,93 +28,159 @@ namespace KESTRIN {
 // every parent is older than its children, so the entries below any entry
 // N are the longest run around N in key order of entries younger than N.
 // SUBTREEINDEX builds the table of that run.
-namespace {
+//
+// A search through the display would look into every open scope, though
+// most names are bound in one or two of them. So each name also keeps its
+// bindings, one for each display level it was ever entered at, innermost
+// first: the root of the scope last looked into at that level and that
+// scope's entries of the name. A binding whose root is no longer its
+// level's DISPLAY entry is looked up afresh in the scope shown there. A
+// level without a binding holds no entry of the name, because a scope is
+// only ever shown at the level its entries were entered at: a new scope
+// at its opener's TOP, and a forward routine's scope one above the scope
+// that holds the routine, where it was opened at the forward declaration.
+
+// The entries of one name in one scope.
 struct CHAIN {
   uint32_t COUNT = 0;
-  uint8_t CLASSES = 0;   // the classes that have an entry here, as bits
-  uint32_t FIRSTAT[6];   // place of the first entry of each class
-  CTP FIRST[6] = {};     // the first entry of each class, nil if none
+  uint8_t CLASSES = 0;       // the classes that have an entry here, as bits
+  IDCLASS OLDCLASS = TYPES;  // the class of OLDEST
+  uint32_t FIRSTAT[6];       // place of the first entry of each class
+  CTP FIRST[6] = {};         // the first entry of each class, nil if none
   CTP OLDEST = nullptr;
 };
 
+// A name's binding at one display level.
+struct BINDING {
+  CTP ROOT;           // the root of the scope last looked into there
+  const CHAIN* HELD;  // that scope's entries of the name, nil if none
+  BINDING* OUTER;     // the binding at the next lower level that has one
+  int LEVEL;
+};
+
+// An open-addressed table from names to records: a power of two of slots,
+// at most half of them used, a free slot without a record. Every table
+// has slots from its start on.
+template <class T>
+struct KEYSLOT {
+  uint64_t KEY;
+  T* AT;
+};
+
+template <class T>
+struct KEYTABLE {
+  unsigned SHIFT = 64;  // 64 minus the base-2 logarithm of the slot count
+  size_t MASK = 0;      // the slot count minus one
+  size_t USED = 0;
+  std::vector<KEYSLOT<T>> SLOTS;
+};
+
+struct SCOPEINDEX {
+  CTP ROOT;
+  KEYTABLE<CHAIN> NAMES;
+  std::vector<CTP> ENTRIES;  // in order of entry
+};
+
+namespace {
 uint64_t KEYOF(const ALPHA& A) {
   uint64_t K;
   std::memcpy(&K, A.C, 8);
   return K;
 }
-}  // namespace
 
-// The names of a scope in an open-addressed table (a power of two of
-// slots, at most half of them used): each slot holds a name and the place
-// of its chain in CHAINS plus one, 0 for a free slot.
-struct NAMESLOT {
-  uint64_t KEY;
-  uint32_t AT;
-};
-
-struct SCOPEINDEX {
-  CTP ROOT;
-  unsigned SHIFT = 63;   // 64 minus the base-2 logarithm of the slot count
-  size_t MASK = 0;       // the slot count minus one
-  std::vector<NAMESLOT> SLOTS;
-  std::vector<CHAIN> CHAINS;
-  std::vector<CTP> ENTRIES;  // in order of entry
-};
-
-namespace {
 // the top bits of the key's multiplicative hash
-size_t SLOTOF(const SCOPEINDEX* S, uint64_t KEY) {
-  return size_t((KEY * 0x9E3779B97F4A7C15ull) >> S->SHIFT);
+template <class T>
+size_t SLOTOF(const KEYTABLE<T>& TB, uint64_t KEY) {
+  return size_t((KEY * 0x9E3779B97F4A7C15ull) >> TB.SHIFT);
 }
 
-CHAIN* FINDNAME(SCOPEINDEX* S, uint64_t KEY) {
-  if (S->SLOTS.empty()) return nullptr;
-  const NAMESLOT* SLOTS = S->SLOTS.data();
-  for (size_t I = SLOTOF(S, KEY);; I = (I + 1) & S->MASK) {
-    if (SLOTS[I].AT == 0) return nullptr;
-    if (SLOTS[I].KEY == KEY) return &S->CHAINS[SLOTS[I].AT - 1];
-  }
+// The slot of the name, or the free slot it would take. A free slot's key
+// is 0, so it ends the probe for the key 0 as well.
+template <class T>
+KEYSLOT<T>& SLOTFOR(KEYTABLE<T>& TB, uint64_t KEY) {
+  KEYSLOT<T>* SLOTS = TB.SLOTS.data();
+  size_t I = SLOTOF(TB, KEY);
+  while (SLOTS[I].KEY != KEY && SLOTS[I].AT) I = (I + 1) & TB.MASK;
+  return SLOTS[I];
 }
 
-void PLACE(SCOPEINDEX* S, uint64_t KEY, uint32_t AT) {
-  size_t I = SLOTOF(S, KEY);
-  while (S->SLOTS[I].AT != 0) I = (I + 1) & S->MASK;
-  S->SLOTS[I] = NAMESLOT{KEY, AT};
+template <class T>
+T* FINDKEY(KEYTABLE<T>& TB, uint64_t KEY) {
+  return SLOTFOR(TB, KEY).AT;
 }
 
-void GROW(SCOPEINDEX* S) {
-  std::vector<NAMESLOT> OLD = std::move(S->SLOTS);
+template <class T>
+void GROW(KEYTABLE<T>& TB) {
+  std::vector<KEYSLOT<T>> OLD = std::move(TB.SLOTS);
   size_t SIZE = OLD.empty() ? 8 : OLD.size() * 2;
-  S->SHIFT = unsigned(64 - __builtin_ctzll(SIZE));
-  S->MASK = SIZE - 1;
-  S->SLOTS.assign(SIZE, NAMESLOT{0, 0});
-  for (const NAMESLOT& SLOT : OLD)
-    if (SLOT.AT != 0) PLACE(S, SLOT.KEY, SLOT.AT);
+  TB.SHIFT = unsigned(64 - __builtin_ctzll(SIZE));
+  TB.MASK = SIZE - 1;
+  TB.SLOTS.assign(SIZE, KEYSLOT<T>{0, nullptr});
+  for (const KEYSLOT<T>& SLOT : OLD)
+    if (SLOT.AT) SLOTFOR(TB, SLOT.KEY) = SLOT;
 }
 
-CHAIN& NAMECHAIN(SCOPEINDEX* S, uint64_t KEY) {
-  if (CHAIN* C = FINDNAME(S, KEY)) return *C;
-  if (2 * (S->CHAINS.size() + 1) > S->SLOTS.size()) GROW(S);
-  S->CHAINS.emplace_back();
-  PLACE(S, KEY, uint32_t(S->CHAINS.size()));
-  return S->CHAINS.back();
+// The slot of the name, taken for it when it had none; the caller then
+// puts a record into a new one.
+template <class T>
+KEYSLOT<T>& CLAIM(KEYTABLE<T>& TB, uint64_t KEY) {
+  KEYSLOT<T>* SLOT = &SLOTFOR(TB, KEY);
+  if (SLOT->AT) return *SLOT;
+  if (2 * (TB.USED + 1) > TB.SLOTS.size()) {
+    GROW(TB);
+    SLOT = &SLOTFOR(TB, KEY);
+  }
+  TB.USED++;
+  SLOT->KEY = KEY;
+  return *SLOT;
+}
+
+// Records made in blocks, which never move: a binding keeps its chain by
+// address.
+template <class T>
+struct POOL {
+  static constexpr size_t BLOCK = 1024;
+  std::vector<std::unique_ptr<T[]>> BLOCKS;
+  size_t FREE = 0;  // records left in the last block
+};
+
+template <class T>
+T* NEWRECORD(POOL<T>& P) {
+  if (P.FREE == 0) {
+    P.BLOCKS.emplace_back(new T[POOL<T>::BLOCK]);
+    P.FREE = POOL<T>::BLOCK;
+  }
+  return &P.BLOCKS.back()[POOL<T>::BLOCK - P.FREE--];
 }
 }  // namespace
 
 namespace {
 std::vector<std::unique_ptr<SCOPEINDEX>> SCOPES;
 std::unordered_map<CTP, SCOPEINDEX*> SUBTREES;
+POOL<CHAIN> CHAINS;
+POOL<BINDING> BINDINGS;
+KEYTABLE<BINDING> BOUND;  // each name's innermost binding
 uint32_t ENTRYSEQ = 0;
 
 SCOPEINDEX* NEWSCOPE(CTP ROOT) {
   SCOPES.push_back(std::make_unique<SCOPEINDEX>());
-  SCOPES.back()->ROOT = ROOT;
-  return SCOPES.back().get();
+  SCOPEINDEX* S = SCOPES.back().get();
+  S->ROOT = ROOT;
+  GROW(S->NAMES);
+  return S;
 }
 
-void ADDENTRY(SCOPEINDEX* S, CTP E) {
-  CHAIN& C = NAMECHAIN(S, KEYOF(E->NAME));
-  if (C.COUNT == 0) C.OLDEST = E;
+CHAIN& NAMECHAIN(SCOPEINDEX* S, uint64_t KEY) {
+  KEYSLOT<CHAIN>& SLOT = CLAIM(S->NAMES, KEY);
+  if (!SLOT.AT) SLOT.AT = NEWRECORD(CHAINS);
+  return *SLOT.AT;
+}
+
+void ADDENTRY(SCOPEINDEX* S, CHAIN& C, CTP E) {
+  if (C.COUNT == 0) {
+    C.OLDEST = E;
+    C.OLDCLASS = E->KLASS;
+  }
   if (!C.FIRST[E->KLASS]) {
     C.FIRST[E->KLASS] = E;
     C.FIRSTAT[E->KLASS] = C.COUNT;
@@ -139,7 +206,7 @@ SCOPEINDEX* SUBTREEINDEX(CTP N) {
   std::vector<CTP> RUN(SORTED.begin() + long(LO), SORTED.begin() + long(HI));
   std::sort(RUN.begin(), RUN.end(), [](CTP A, CTP B) { return A->SEQ < B->SEQ; });
   SCOPEINDEX* S = NEWSCOPE(N);
-  for (CTP E : RUN) ADDENTRY(S, E);
+  for (CTP E : RUN) ADDENTRY(S, NAMECHAIN(S, KEYOF(E->NAME)), E);
   SUBTREES[N] = S;
   return S;
 }
@@ -152,13 +219,73 @@ SCOPEINDEX* INDEXOF(CTP R) {
 
 const CHAIN* FINDCHAIN(CTP ROOT, uint64_t KEY) {
   if (!ROOT) return nullptr;
-  return FINDNAME(INDEXOF(ROOT), KEY);
+  return FINDKEY(INDEXOF(ROOT)->NAMES, KEY);
 }
+
+// An entry of the name went into the scope ROOT at level TOP, whose
+// entries of it are now HELD: the name's binding at TOP shows them, and so
+// does any other binding still on that scope.
+void BIND(uint64_t KEY, CTP ROOT, const CHAIN* HELD) {
+  BINDING** LINK = &CLAIM(BOUND, KEY).AT;
+  for (BINDING* B = *LINK; B; B = B->OUTER)
+    if (B->ROOT == ROOT) B->HELD = HELD;
+  while (*LINK && (*LINK)->LEVEL > TOP) LINK = &(*LINK)->OUTER;
+  if (!*LINK || (*LINK)->LEVEL < TOP) {
+    BINDING* B = NEWRECORD(BINDINGS);
+    B->OUTER = *LINK;
+    B->LEVEL = TOP;
+    *LINK = B;
+  }
+  (*LINK)->ROOT = ROOT;
+  (*LINK)->HELD = HELD;
+}
+
+// The binding's level shows another scope now: what does it hold?
+void REBIND(BINDING* B, uint64_t KEY) {
+  B->ROOT = DISPLAY[B->LEVEL];
+  B->HELD = FINDCHAIN(B->ROOT, KEY);
+}
+
+#ifndef NDEBUG
+// Every open level shows the name as its scope holds it: a level without
+// a binding holds none of it, a binding still on its level's scope holds
+// exactly what that scope does.
+void CHECKBINDINGS(uint64_t KEY) {
+  const BINDING* B = FINDKEY(BOUND, KEY);
+  while (B && B->LEVEL > TOP) B = B->OUTER;
+  for (int D = TOP; D >= 0; D--) {
+    if (B && B->LEVEL > D) B = B->OUTER;
+    const CHAIN* HELD = FINDCHAIN(DISPLAY[D], KEY);
+    if (!B || B->LEVEL != D)
+      assert(!HELD);
+    else if (B->ROOT == DISPLAY[D])
+      assert(B->HELD == HELD);
+  }
+}
+#endif
 
 // Reports an error N times at the current position. Past the tenth error
 // of a line further reports change nothing, so at most ten are made.
 void REPEATERROR(int NMR, uint32_t TIMES) {
   for (uint32_t I = 0; I < TIMES && I < ERRMAX; I++) ERROR(NMR);
+}
+
+// The first entry of a class in FIDCLS among a scope's entries of the
+// name, nil if there is none; every entry of another class met before it
+// is a 103.
+CTP MEET(const CHAIN* C, SETOFIDS FIDCLS) {
+  if ((FIDCLS.BITS >> C->OLDCLASS) & 1) return C->OLDEST;
+  uint32_t AT = C->COUNT;  // entries of the wrong class met first
+  CTP FOUND = nullptr;
+  for (unsigned WANTED = C->CLASSES & FIDCLS.BITS; WANTED != 0; WANTED &= WANTED - 1) {
+    int K = __builtin_ctz(WANTED);
+    if (C->FIRSTAT[K] < AT) {
+      AT = C->FIRSTAT[K];
+      FOUND = C->FIRST[K];
+    }
+  }
+  if (PRTERR) REPEATERROR(103, AT);
+  return FOUND;
 }
 }  // namespace
 
@@ -169,9 +296,12 @@ void ENTERID(CTP FCP) {
     FCP->SCOPE = NEWSCOPE(FCP);
   }
   SCOPEINDEX* S = INDEXOF(DISPLAY[TOP]);
-  if (const CHAIN* C = FINDNAME(S, KEYOF(FCP->NAME))) REPEATERROR(101, C->COUNT);
+  const uint64_t KEY = KEYOF(FCP->NAME);
+  CHAIN& C = NAMECHAIN(S, KEY);
+  REPEATERROR(101, C.COUNT);
   if (!FCP->SCOPE) FCP->SCOPE = S;
-  ADDENTRY(S, FCP);
+  ADDENTRY(S, C, FCP);
+  BIND(KEY, S->ROOT, &C);
 }
 
 void SEARCHSECTION(CTP FCP, CTP& FCP1) {
@@ -179,36 +309,53 @@ void SEARCHSECTION(CTP FCP, CTP& FCP1) {
   FCP1 = C ? C->OLDEST : nullptr;
 }
 
-void SEARCHID(SETOFIDS FIDCLS, CTP& FCP) {
-  FCP = nullptr;
-  const uint64_t KEY = KEYOF(ID);
-  for (int D = TOP; D >= 0 && !FCP; D--) {
-    const CHAIN* C = FINDCHAIN(DISPLAY[D], KEY);
-    if (!C) continue;
-    uint32_t AT = C->COUNT;  // entries of the wrong class met first
-    for (unsigned WANTED = C->CLASSES & FIDCLS.BITS; WANTED != 0; WANTED &= WANTED - 1) {
-      int K = __builtin_ctz(WANTED);
-      if (C->FIRSTAT[K] < AT) {
-        AT = C->FIRSTAT[K];
-        FCP = C->FIRST[K];
-      }
-    }
-    if (PRTERR) REPEATERROR(103, AT);
+namespace {
+// The stand-by entry of an undeclared name: the first of the classes
+// TYPES, VARS, FIELD, KONST, PROC in FIDCLS, else FUNC.
+CTP STANDBY(SETOFIDS FIDCLS) {
+  if (IN(TYPES, FIDCLS)) return UTYPPTR;
+  if (IN(VARS, FIDCLS)) return UVARPTR;
+  if (IN(FIELD, FIDCLS)) return UFLDPTR;
+  if (IN(KONST, FIDCLS)) return UCSPTR;
+  if (IN(PROC, FIDCLS)) return UPRCPTR;
+  return UFCTPTR;
+}
+
+// The search from the binding B on, outwards, with every report it makes.
+// Kept out of SEARCHID, so that the usual search saves no registers.
+[[gnu::noinline]] CTP SEARCHFROM(BINDING* B, uint64_t KEY, SETOFIDS FIDCLS) {
+  CTP FCP = nullptr;
+  for (; B && !FCP; B = B->OUTER) {
+    if (B->LEVEL > TOP) continue;
+    if (B->ROOT != DISPLAY[B->LEVEL]) REBIND(B, KEY);
+    if (B->HELD) FCP = MEET(B->HELD, FIDCLS);
   }
-  if (FCP || !PRTERR) return;
+  if (FCP || !PRTERR) return FCP;
   ERROR(104);
-  if (IN(TYPES, FIDCLS))
-    FCP = UTYPPTR;
-  else if (IN(VARS, FIDCLS))
-    FCP = UVARPTR;
-  else if (IN(FIELD, FIDCLS))
-    FCP = UFLDPTR;
-  else if (IN(KONST, FIDCLS))
-    FCP = UCSPTR;
-  else if (IN(PROC, FIDCLS))
-    FCP = UPRCPTR;
-  else
-    FCP = UFCTPTR;
+  return STANDBY(FIDCLS);
+}
+}  // namespace
+
+// Only the levels the name is bound at are looked at, innermost first.
+// Most searches end at the first binding of an open level that is still
+// on its scope, whose oldest entry has a wanted class, so nothing is
+// reported; any other search goes on in SEARCHFROM.
+void SEARCHID(SETOFIDS FIDCLS, CTP& FCP) {
+  const uint64_t KEY = KEYOF(ID);
+#ifndef NDEBUG
+  CHECKBINDINGS(KEY);
+#endif
+  BINDING* B = FINDKEY(BOUND, KEY);
+  for (; B; B = B->OUTER) {
+    if (B->LEVEL > TOP) continue;
+    if (B->ROOT != DISPLAY[B->LEVEL]) break;
+    const CHAIN* C = B->HELD;
+    if (!C) continue;
+    if (!((FIDCLS.BITS >> C->OLDCLASS) & 1)) break;
+    FCP = C->OLDEST;
+    return;
+  }
+  FCP = SEARCHFROM(B, KEY, FIDCLS);
 }
 
 void GETBOUNDS(STP FSP, long& FMIN, long& FMAX) {
@@ -276,6 +423,10 @@ void ENTERUNDECL() {
 void INITSYMBOLS() {
   SCOPES.clear();
   SUBTREES.clear();
+  CHAINS = {};
+  BINDINGS = {};
+  BOUND = {};
+  GROW(BOUND);
   ENTRYSEQ = 0;
 }
 
