@@ -7,10 +7,17 @@
 
 namespace KESTRIN {
 
-// recovery: skip to a symbol of the set, report when one is missing
+// recovery: skip to a symbol of the set, report when one is missing.
+// The tests are made where they are written; only a missing symbol calls
+// out, so that the parsing routines keep their common path short.
 void SKIP(SETOFSYS FSYS);
-void TEST1(SETOFSYS FSYS, int N);
-void TEST2(SETOFSYS FSYS, int N, SETOFSYS S2);
+void TESTFAILED(SETOFSYS FSYS, int N, SETOFSYS S2);
+inline void TEST1(SETOFSYS FSYS, int N) {
+  if (!IN(SY, FSYS)) TESTFAILED(FSYS, N, FSYS);
+}
+inline void TEST2(SETOFSYS FSYS, int N, SETOFSYS S2) {
+  if (!IN(SY, FSYS)) TESTFAILED(FSYS, N, S2);
+}
 void INTEST(SYMBOLN SYM, int N);
 
 // constants and compatibility

@@ -8,18 +8,10 @@ void SKIP(SETOFSYS FSYS) {
   while (!IN(SY, FSYS)) INSYMBOL();
 }
 
-void TEST1(SETOFSYS FSYS, int N) {
-  if (!IN(SY, FSYS)) {
-    ERROR(N);
-    SKIP(FSYS);
-  }
-}
-
-void TEST2(SETOFSYS FSYS, int N, SETOFSYS S2) {
-  if (!IN(SY, FSYS)) {
-    ERROR(N);
-    SKIP(FSYS + S2);
-  }
+// the symbol is missing: report it and skip to one of FSYS or S2
+[[gnu::noinline]] void TESTFAILED(SETOFSYS FSYS, int N, SETOFSYS S2) {
+  ERROR(N);
+  SKIP(FSYS + S2);
 }
 
 void INTEST(SYMBOLN SYM, int N) {
