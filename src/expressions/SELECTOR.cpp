@@ -9,29 +9,22 @@
 namespace KESTRIN {
 
 namespace {
-// The start of a designator: a variable of at most 2 bytes below offset
-// 256 that is no VAR parameter stays direct; every other one is made
-// indirect at once by pushing its address.
-void DESIGNATORSTART(CTP FCP) {
-  GATTR.TYPTR = FCP->IDTYPE;
-  GATTR.KIND = VARBL;
-  if (FCP->KLASS == VARS) {
-    if (GATTR.TYPTR == nullptr) return;
-    if (FCP->VKIND == ACTUAL && FCP->VADDR < 256 && GATTR.TYPTR->SIZE <= 2) {
-      GATTR.ACCESS = DRCT;
-      GATTR.LEVEL = FCP->VLEV;
-      GATTR.DPLMT = FCP->VADDR;
-      return;
-    }
-    GATTR.ACCESS = INDRCT;
-    GATTR.DPLMT = 0;
-    if (FCP->VKIND == FORMAL) {
-      BYTEGEN(OPC::LOD2 + (LEVEL - FCP->VLEV));
-      BYTEGEN(FCP->VADDR);
-    } else {
-      LDAGEN(LEVEL - FCP->VLEV, FCP->VADDR);
-    }
-  } else if (FCP->PFDECKIND == STANDARD) {
+// A variable that is accessed through its address: a VAR parameter's
+// address is loaded from the frame, any other one is computed.
+[[gnu::noinline]] void INDIRECTDESIGNATOR(CTP FCP) {
+  GATTR.ACCESS = INDRCT;
+  GATTR.DPLMT = 0;
+  if (FCP->VKIND == FORMAL) {
+    BYTEGEN(OPC::LOD2 + (LEVEL - FCP->VLEV));
+    BYTEGEN(FCP->VADDR);
+  } else {
+    LDAGEN(LEVEL - FCP->VLEV, FCP->VADDR);
+  }
+}
+
+// A function identifier as a designator: the function's result.
+[[gnu::noinline]] void RESULTDESIGNATOR(CTP FCP) {
+  if (FCP->PFDECKIND == STANDARD) {
     ERROR(150);
   } else if (!FCP->INBLOCK) {
     // a function's result exists only inside the function's block
@@ -44,14 +37,33 @@ void DESIGNATORSTART(CTP FCP) {
   }
 }
 
+// The start of a designator: a variable of at most 2 bytes below offset
+// 256 that is no VAR parameter stays direct; every other one is made
+// indirect at once by pushing its address.
+void DESIGNATORSTART(CTP FCP) {
+  STP LSP = FCP->IDTYPE;
+  GATTR.TYPTR = LSP;
+  GATTR.KIND = VARBL;
+  if (FCP->KLASS != VARS) {
+    RESULTDESIGNATOR(FCP);
+  } else if (LSP == nullptr) {
+  } else if (FCP->VKIND == ACTUAL && FCP->VADDR < 256 && LSP->SIZE <= 2) {
+    GATTR.ACCESS = DRCT;
+    GATTR.LEVEL = FCP->VLEV;
+    GATTR.DPLMT = FCP->VADDR;
+  } else {
+    INDIRECTDESIGNATOR(FCP);
+  }
+}
+
 // "[" expression { "," expression } "]": each index selects from the
 // element the previous one selected
 void INDEXSELECTOR(SETOFSYS FSYS) {
   do {
-    ATTR LATTR = GATTR;
-    if (LATTR.TYPTR && LATTR.TYPTR->FORM != ARRAYS) {
+    STP LSP = GATTR.TYPTR;
+    if (LSP && LSP->FORM != ARRAYS) {
       ERROR(138);
-      LATTR.TYPTR = nullptr;
+      LSP = nullptr;
     }
     LOADADDRESS();
     INSYMBOL();
@@ -59,8 +71,8 @@ void INDEXSELECTOR(SETOFSYS FSYS) {
     if (GATTR.KIND != CST) LOAD();
     if (GATTR.TYPTR && GATTR.TYPTR->FORM != SCALAR && GATTR.TYPTR->FORM != SUBRANGE)
       ERROR(113);
-    if (LATTR.TYPTR == nullptr) continue;
-    STP INX = LATTR.TYPTR->INXTYPE;
+    if (LSP == nullptr) continue;
+    STP INX = LSP->INXTYPE;
     if (COMPTYPES(INX, GATTR.TYPTR) && INX != nullptr) {
       long LMIN, LMAX;
       GETBOUNDS(INX, LMIN, LMAX);
@@ -73,7 +85,7 @@ void INDEXSELECTOR(SETOFSYS FSYS) {
     } else if (!COMPTYPES(INX, GATTR.TYPTR)) {
       ERROR(139);
     }
-    STP ELEMENT = LATTR.TYPTR->STYPE;
+    STP ELEMENT = LSP->STYPE;
     GATTR.TYPTR = ELEMENT;
     if (ELEMENT) {
       if (GATTR.KIND == CST) {
@@ -135,11 +147,9 @@ void POINTERSELECTOR() {
   }
   INSYMBOL();
 }
-}  // namespace
 
-// designator = identifier { "[" index list "]" | "." field | "^" }
-void SELECTOR(SETOFSYS FSYS, CTP FCP) {
-  DESIGNATORSTART(FCP);
+// the selectors of a designator, and the test of the symbol behind them
+[[gnu::noinline]] void SELECTORS(SETOFSYS FSYS) {
   TEST1(SELECTSYS + FSYS, 59);
   while (IN(SY, SELECTSYS)) {
     if (SY == LBRACK)
@@ -150,6 +160,14 @@ void SELECTOR(SETOFSYS FSYS, CTP FCP) {
       POINTERSELECTOR();
     TEST1(FSYS + SELECTSYS, 6);
   }
+}
+}  // namespace
+
+// designator = identifier { "[" index list "]" | "." field | "^" }
+// Most designators are a bare identifier followed by a symbol of FSYS.
+void SELECTOR(SETOFSYS FSYS, CTP FCP) {
+  DESIGNATORSTART(FCP);
+  if (!IN(SY, FSYS) || IN(SY, SELECTSYS)) SELECTORS(FSYS);
 }
 
 void VARIABLE(SETOFSYS FSYS) {
