@@ -66,13 +66,10 @@ void RELATION(OPERATORN LOP, ATTR& LATTR) {
     default: break;
   }
 }
-}  // namespace
 
-// expression = simple expression [ relation simple expression ]
-void EXPRESSION(SETOFSYS FSYS) {
-  NESTING GUARD;
-  SIMPLEEXPRESSION(FSYS + SETOFSYS{RELOP});
-  if (SY != RELOP) return;
+// relation simple expression, the left operand compiled: the comparison
+// of the two gives a BOOLEAN value
+[[gnu::noinline]] void RELATIONOPERAND(SETOFSYS FSYS) {
   LOADOPERAND();
   ATTR LATTR = GATTR;
   OPERATORN LOP = OP;
@@ -84,15 +81,12 @@ void EXPRESSION(SETOFSYS FSYS) {
   GATTR.KIND = EXPR;
 }
 
-// simple expression = [ "+" | "-" ] term { adding operator term }
-void SIMPLEEXPRESSION(SETOFSYS FSYS) {
-  bool SIGNED = false;
-  if (SY == ADDOP && (OP == PLUS || OP == MINUS)) {
-    SIGNED = OP == MINUS;
-    INSYMBOL();
-  }
+// ( "+" | "-" ) term: a minus negates the term, which must be an integer
+[[gnu::noinline]] void SIGNEDTERM(SETOFSYS FSYS) {
+  bool NEGATED = OP == MINUS;
+  INSYMBOL();
   TERM(FSYS + SETOFSYS{ADDOP});
-  if (SIGNED) {
+  if (NEGATED) {
     LOAD();
     if (COMPTYPES(GATTR.TYPTR, INTPTR)) {
       BYTEGEN(OPC::NGI);
@@ -101,20 +95,24 @@ void SIMPLEEXPRESSION(SETOFSYS FSYS) {
       GATTR.TYPTR = nullptr;
     }
   }
+}
+
+// { adding operator term }, the first operand compiled
+[[gnu::noinline]] void ADDINGOPERATORS(SETOFSYS FSYS) {
   while (SY == ADDOP) {
     LOAD();
-    ATTR LATTR = GATTR;
+    STP LSP = GATTR.TYPTR;
     OPERATORN LOP = OP;
     INSYMBOL();
     TERM(FSYS + SETOFSYS{ADDOP});
     LOAD();
-    if (LATTR.TYPTR && GATTR.TYPTR) {
+    if (LSP && GATTR.TYPTR) {
       if (LOP == PLUS)
-        OPCOMP(LATTR, OPC::ADI, 0, OPC::UNI);
+        OPCOMP(LSP, OPC::ADI, 0, OPC::UNI);
       else if (LOP == MINUS)
-        OPCOMP(LATTR, OPC::SBI, 0, OPC::DIF);
+        OPCOMP(LSP, OPC::SBI, 0, OPC::DIF);
       else
-        OPCOMP(LATTR, 0, OPC::IOR, 0);
+        OPCOMP(LSP, 0, OPC::IOR, 0);
     } else {
       GATTR.TYPTR = nullptr;
     }
@@ -122,40 +120,66 @@ void SIMPLEEXPRESSION(SETOFSYS FSYS) {
   }
 }
 
-// term = factor { multiplying operator factor }
-void TERM(SETOFSYS FSYS) {
-  FACTOR(FSYS + SETOFSYS{MULOP});
+// { multiplying operator factor }, the first operand compiled
+[[gnu::noinline]] void MULTIPLYINGOPERATORS(SETOFSYS FSYS) {
   while (SY == MULOP) {
     LOAD();
-    ATTR LATTR = GATTR;
+    STP LSP = GATTR.TYPTR;
     OPERATORN LOP = OP;
     INSYMBOL();
     FACTOR(FSYS + SETOFSYS{MULOP});
     LOAD();
-    if (LATTR.TYPTR && GATTR.TYPTR) {
+    if (LSP && GATTR.TYPTR) {
       if (LOP == MUL)
-        OPCOMP(LATTR, OPC::MPI, 0, OPC::INT);
+        OPCOMP(LSP, OPC::MPI, 0, OPC::INT);
       else if (LOP == IDIV)
-        OPCOMP(LATTR, OPC::DVI, 0, 0);
+        OPCOMP(LSP, OPC::DVI, 0, 0);
       else if (LOP == IMOD)
-        OPCOMP(LATTR, OPC::MOD, 0, 0);
+        OPCOMP(LSP, OPC::MOD, 0, 0);
       else
-        OPCOMP(LATTR, 0, OPC::AND, 0);
+        OPCOMP(LSP, 0, OPC::AND, 0);
     } else {
       GATTR.TYPTR = nullptr;
     }
   }
 }
+}  // namespace
 
-// The instruction of an operator, chosen by the class of its operands;
-// the result keeps the type of the right operand.
-void OPCOMP(ATTR& LATTR, int OPI, int OPB, int OPS) {
+// Most expressions, simple expressions and terms consist of a single
+// operand; what follows one is compiled out of line.
+
+// expression = simple expression [ relation simple expression ]
+void EXPRESSION(SETOFSYS FSYS) {
+  NESTING GUARD;
+  SIMPLEEXPRESSION(FSYS + SETOFSYS{RELOP});
+  if (SY == RELOP) RELATIONOPERAND(FSYS);
+}
+
+// simple expression = [ "+" | "-" ] term { adding operator term }
+void SIMPLEEXPRESSION(SETOFSYS FSYS) {
+  if (SY == ADDOP && (OP == PLUS || OP == MINUS))
+    SIGNEDTERM(FSYS);
+  else
+    TERM(FSYS + SETOFSYS{ADDOP});
+  if (SY == ADDOP) ADDINGOPERATORS(FSYS);
+}
+
+// term = factor { multiplying operator factor }
+void TERM(SETOFSYS FSYS) {
+  FACTOR(FSYS + SETOFSYS{MULOP});
+  if (SY == MULOP) MULTIPLYINGOPERATORS(FSYS);
+}
+
+// The instruction of an operator, chosen by the class of its operands
+// (LSP is the type of the left one); the result keeps the type of the
+// right operand.
+void OPCOMP(STP LSP, int OPI, int OPB, int OPS) {
   int OPCODE = 0;
-  if (COMPTYPES(LATTR.TYPTR, INTPTR) && COMPTYPES(GATTR.TYPTR, INTPTR))
+  if (COMPTYPES(LSP, INTPTR) && COMPTYPES(GATTR.TYPTR, INTPTR))
     OPCODE = OPI;
-  else if (COMPTYPES(LATTR.TYPTR, BOOLPTR) && COMPTYPES(GATTR.TYPTR, BOOLPTR))
+  else if (COMPTYPES(LSP, BOOLPTR) && COMPTYPES(GATTR.TYPTR, BOOLPTR))
     OPCODE = OPB;
-  else if (LATTR.TYPTR->FORM == POWER && COMPTYPES(LATTR.TYPTR, GATTR.TYPTR))
+  else if (LSP->FORM == POWER && COMPTYPES(LSP, GATTR.TYPTR))
     OPCODE = OPS;
   if (OPCODE != 0) {
     BYTEGEN(OPCODE);
@@ -166,6 +190,25 @@ void OPCOMP(ATTR& LATTR, int OPI, int OPB, int OPS) {
 }
 
 namespace {
+// NOT factor
+[[gnu::noinline]] void NOTFACTOR(SETOFSYS FSYS) {
+  INSYMBOL();
+  FACTOR(FSYS);
+  LOAD();
+  BYTEGEN(OPC::NOT);
+  if (GATTR.TYPTR && !COMPTYPES(GATTR.TYPTR, BOOLPTR)) {
+    ERROR(135);
+    GATTR.TYPTR = nullptr;
+  }
+}
+
+// no factor starts here: skip to one that does or to a follower
+[[gnu::noinline]] void MISSINGFACTOR(SETOFSYS FSYS) {
+  ERROR(58);
+  SKIP(FSYS + FACBEGSYS);
+  GATTR.TYPTR = nullptr;
+}
+
 // One factor, chosen by its first symbol.
 void FACTORITEM(SETOFSYS FSYS) {
   switch (SY) {
@@ -199,14 +242,7 @@ void FACTORITEM(SETOFSYS FSYS) {
       INSYMBOL();
       break;
     case NOTSY:
-      INSYMBOL();
-      FACTOR(FSYS);
-      LOAD();
-      BYTEGEN(OPC::NOT);
-      if (GATTR.TYPTR && !COMPTYPES(GATTR.TYPTR, BOOLPTR)) {
-        ERROR(135);
-        GATTR.TYPTR = nullptr;
-      }
+      NOTFACTOR(FSYS);
       break;
     case LPARENT:
       INSYMBOL();
@@ -226,11 +262,7 @@ void FACTORITEM(SETOFSYS FSYS) {
 //        | NOT factor | set constructor
 void FACTOR(SETOFSYS FSYS) {
   NESTING GUARD;
-  if (!IN(SY, FACBEGSYS)) {
-    ERROR(58);
-    SKIP(FSYS + FACBEGSYS);
-    GATTR.TYPTR = nullptr;
-  }
+  if (!IN(SY, FACBEGSYS)) MISSINGFACTOR(FSYS);
   while (IN(SY, FACBEGSYS)) {
     FACTORITEM(FSYS);
     TEST2(FSYS, 6, FACBEGSYS);
@@ -239,7 +271,7 @@ void FACTOR(SETOFSYS FSYS) {
 
 // "[" [ member { "," member } ] "]": constant members are gathered into
 // one image, computed ones pushed as singleton sets and joined
-void SETEXPRESSION(SETOFSYS FSYS) {
+[[gnu::noinline]] void SETEXPRESSION(SETOFSYS FSYS) {
   INSYMBOL();
   INTSET CSTPART = 0;
   bool VARPART = false;

@@ -13,7 +13,7 @@ void EXPRESSION(SETOFSYS FSYS);
 void SIMPLEEXPRESSION(SETOFSYS FSYS);
 void TERM(SETOFSYS FSYS);
 void FACTOR(SETOFSYS FSYS);
-void OPCOMP(ATTR& LATTR, int OPI, int OPB, int OPS);
+void OPCOMP(STP LSP, int OPI, int OPB, int OPS);
 void SETEXPRESSION(SETOFSYS FSYS);
 
 // LOAD for the scalars, subranges, pointers and sets; LOADADDRESS for
