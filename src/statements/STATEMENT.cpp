@@ -16,6 +16,8 @@ void STATEMENTRUN(SETOFSYS FSYS) {
 }
 
 // statement = [ assignment | call | compound | IF | CASE | WHILE | REPEAT | FOR ]
+// The structured statements are compiled out of line, so that the frame of
+// the assignments and calls that most statements are stays small.
 void STATEMENT(SETOFSYS FSYS) {
   NESTING GUARD;
   if (!IN(SY, FSYS) && SY != IDENT) {
@@ -75,7 +77,7 @@ void ASSIGNMENT(CTP FCP, SETOFSYS FSYS) {
 }
 
 // BEGIN statement { ";" statement } END
-void COMPOUNDSTATEMENT(SETOFSYS FSYS) {
+[[gnu::noinline]] void COMPOUNDSTATEMENT(SETOFSYS FSYS) {
   for (;;) {
     STATEMENTRUN(FSYS + SETOFSYS{SEMICOLON, ENDSY});
     if (SY != SEMICOLON) break;
@@ -85,7 +87,7 @@ void COMPOUNDSTATEMENT(SETOFSYS FSYS) {
 }
 
 // IF c THEN s1 [ ELSE s2 ]: c, FJP L1, s1, [ UJP L2, ] L1: [ s2, L2: ]
-void IFSTATEMENT(SETOFSYS FSYS) {
+[[gnu::noinline]] void IFSTATEMENT(SETOFSYS FSYS) {
   EXPRESSION(FSYS + SETOFSYS{THENSY});
   GENFJP(0);
   int ICIX1 = NEXTADDR() - 2;
@@ -104,7 +106,7 @@ void IFSTATEMENT(SETOFSYS FSYS) {
 }
 
 // WHILE c DO s: L1: c, FJP L2, s, UJP L1, L2:
-void WHILESTATEMENT(SETOFSYS FSYS) {
+[[gnu::noinline]] void WHILESTATEMENT(SETOFSYS FSYS) {
   int LADDR = NEXTADDR();
   EXPRESSION(FSYS + SETOFSYS{DOSY});
   GENFJP(0);
@@ -116,7 +118,7 @@ void WHILESTATEMENT(SETOFSYS FSYS) {
 }
 
 // REPEAT s { ";" s } UNTIL c: L: s ..., c, FJP L
-void REPEATSTATEMENT(SETOFSYS FSYS) {
+[[gnu::noinline]] void REPEATSTATEMENT(SETOFSYS FSYS) {
   int LADDR = NEXTADDR();
   for (;;) {
     STATEMENTRUN(FSYS + SETOFSYS{SEMICOLON, UNTILSY});
@@ -153,7 +155,7 @@ bool FORBOUND(const ATTR& LATTR) {
 
 // FOR v := e1 (TO | DOWNTO) e2 DO s: LDA v, e1, e2, flag, L0: UJP L2,
 // L1: s, L2: FOR L1. The loop's control data stays on the stack.
-void FORSTATEMENT(SETOFSYS FSYS) {
+[[gnu::noinline]] void FORSTATEMENT(SETOFSYS FSYS) {
   ATTR LATTR{};
   LATTR.TYPTR = nullptr;
   if (SY == IDENT) {
