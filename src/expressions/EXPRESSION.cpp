@@ -209,25 +209,31 @@ namespace {
   GATTR.TYPTR = nullptr;
 }
 
-// One factor, chosen by its first symbol.
+// A factor that starts with an identifier: a variable, a constant or a
+// function call.
+void IDENTFACTOR(SETOFSYS FSYS) {
+  CTP LCP;
+  SEARCHID({KONST, VARS, FUNC}, LCP);
+  INSYMBOL();
+  if (LCP->KLASS == FUNC) {
+    CALL(FSYS, LCP);
+    GATTR.KIND = EXPR;
+  } else if (LCP->KLASS == KONST) {
+    GATTR.TYPTR = LCP->IDTYPE;
+    GATTR.KIND = CST;
+    GATTR.CVAL = LCP->VALUES;
+  } else {
+    SELECTOR(FSYS, LCP);
+  }
+}
+
+// One factor, chosen by its first symbol; most start with an identifier.
 void FACTORITEM(SETOFSYS FSYS) {
+  if (SY == IDENT) {
+    IDENTFACTOR(FSYS);
+    return;
+  }
   switch (SY) {
-    case IDENT: {
-      CTP LCP;
-      SEARCHID({KONST, VARS, FUNC}, LCP);
-      INSYMBOL();
-      if (LCP->KLASS == FUNC) {
-        CALL(FSYS, LCP);
-        GATTR.KIND = EXPR;
-      } else if (LCP->KLASS == KONST) {
-        GATTR.TYPTR = LCP->IDTYPE;
-        GATTR.KIND = CST;
-        GATTR.CVAL = LCP->VALUES;
-      } else {
-        SELECTOR(FSYS, LCP);
-      }
-      break;
-    }
     case INTCONST:
       GATTR.TYPTR = INTPTR;
       GATTR.KIND = CST;
