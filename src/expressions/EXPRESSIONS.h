@@ -7,7 +7,16 @@
 
 namespace KESTRIN {
 
-void SELECTOR(SETOFSYS FSYS, CTP FCP);
+// designator = identifier { "[" index list "]" | "." field | "^" }
+// DESIGNATORSTART describes the identifier FCP, SELECTORS compiles the
+// selectors; most designators are a bare identifier followed by a symbol
+// of FSYS, which needs no more.
+void DESIGNATORSTART(CTP FCP);
+void SELECTORS(SETOFSYS FSYS);
+inline void SELECTOR(SETOFSYS FSYS, CTP FCP) {
+  DESIGNATORSTART(FCP);
+  if (!IN(SY, FSYS) || IN(SY, SELECTSYS)) SELECTORS(FSYS);
+}
 void VARIABLE(SETOFSYS FSYS);
 void EXPRESSION(SETOFSYS FSYS);
 void SIMPLEEXPRESSION(SETOFSYS FSYS);

@@ -15,8 +15,7 @@ namespace {
   GATTR.ACCESS = INDRCT;
   GATTR.DPLMT = 0;
   if (FCP->VKIND == FORMAL) {
-    BYTEGEN(OPC::LOD2 + (LEVEL - FCP->VLEV));
-    BYTEGEN(FCP->VADDR);
+    BYTEGEN2(OPC::LOD2 + (LEVEL - FCP->VLEV), FCP->VADDR);
   } else {
     LDAGEN(LEVEL - FCP->VLEV, FCP->VADDR);
   }
@@ -34,25 +33,6 @@ namespace {
     GATTR.ACCESS = DRCT;
     GATTR.LEVEL = uint8_t(FCP->PFLEV + 1);
     GATTR.DPLMT = 0;
-  }
-}
-
-// The start of a designator: a variable of at most 2 bytes below offset
-// 256 that is no VAR parameter stays direct; every other one is made
-// indirect at once by pushing its address.
-void DESIGNATORSTART(CTP FCP) {
-  STP LSP = FCP->IDTYPE;
-  GATTR.TYPTR = LSP;
-  GATTR.KIND = VARBL;
-  if (FCP->KLASS != VARS) {
-    RESULTDESIGNATOR(FCP);
-  } else if (LSP == nullptr) {
-  } else if (FCP->VKIND == ACTUAL && FCP->VADDR < 256 && LSP->SIZE <= 2) {
-    GATTR.ACCESS = DRCT;
-    GATTR.LEVEL = FCP->VLEV;
-    GATTR.DPLMT = FCP->VADDR;
-  } else {
-    INDIRECTDESIGNATOR(FCP);
   }
 }
 
@@ -147,6 +127,26 @@ void POINTERSELECTOR() {
   }
   INSYMBOL();
 }
+}  // namespace
+
+// The start of a designator: a variable of at most 2 bytes below offset
+// 256 that is no VAR parameter stays direct; every other one is made
+// indirect at once by pushing its address.
+void DESIGNATORSTART(CTP FCP) {
+  STP LSP = FCP->IDTYPE;
+  GATTR.TYPTR = LSP;
+  GATTR.KIND = VARBL;
+  if (FCP->KLASS != VARS) {
+    RESULTDESIGNATOR(FCP);
+  } else if (LSP == nullptr) {
+  } else if (FCP->VKIND == ACTUAL && FCP->VADDR < 256 && LSP->SIZE <= 2) {
+    GATTR.ACCESS = DRCT;
+    GATTR.LEVEL = FCP->VLEV;
+    GATTR.DPLMT = FCP->VADDR;
+  } else {
+    INDIRECTDESIGNATOR(FCP);
+  }
+}
 
 // the selectors of a designator, and the test of the symbol behind them
 [[gnu::noinline]] void SELECTORS(SETOFSYS FSYS) {
@@ -160,14 +160,6 @@ void POINTERSELECTOR() {
       POINTERSELECTOR();
     TEST1(FSYS + SELECTSYS, 6);
   }
-}
-}  // namespace
-
-// designator = identifier { "[" index list "]" | "." field | "^" }
-// Most designators are a bare identifier followed by a symbol of FSYS.
-void SELECTOR(SETOFSYS FSYS, CTP FCP) {
-  DESIGNATORSTART(FCP);
-  if (!IN(SY, FSYS) || IN(SY, SELECTSYS)) SELECTORS(FSYS);
 }
 
 void VARIABLE(SETOFSYS FSYS) {
