@@ -82,6 +82,7 @@ void INITCORESTATE() {
   ICH = ASPACE;
   std::memset(LINE, ' ', sizeof LINE);
   LINELENGTH = 0;
+  MARKLINEEND();
   CHCNT = 0;
   LINECOUNT = 0;
   ERRFLAG = false;

@@ -208,8 +208,12 @@ extern uint8_t ICH;
 extern char LINE[MAXCHCNT + 9];
 extern int LINELENGTH;
 // Behind the line: the blank that NEXTCH delivers at its end, which also
-// ends the scan of an identifier or a number.
-inline void MARKLINEEND() { LINE[LINELENGTH + 1] = ' '; }
+// ends the scan of an identifier or a number, and a stop that ends a scan
+// for blanks.
+inline void MARKLINEEND() {
+  LINE[LINELENGTH + 1] = ' ';
+  LINE[LINELENGTH + 2] = '\0';
+}
 extern int CHCNT;
 extern int32_t LINECOUNT;
 extern bool ERRFLAG;

@@ -357,28 +357,31 @@ CHARCLASS SYMBOLSTART(int P) {
   return CLASSOF[ICH];
 }
 
+// The place of the first character from LINE[P] on that is not a blank or
+// a tab; behind the blank behind the line, MARKLINEEND's stop ends the scan.
+int PASTBLANKS(int P) {
+  while (CLASSOF[uint8_t(LINE[P])] == BLANK) P++;
+  return P;
+}
+
 // Passes blanks and tabs across line ends.
 [[gnu::noinline]] CHARCLASS SKIPLINES() {
   for (;;) {
+    CHCNT = LINELENGTH + 1;
     NEXTLINECH();
-    int P = CHCNT;
-    while (CLASSOF[uint8_t(LINE[P])] == BLANK && P <= LINELENGTH) P++;
+    int P = PASTBLANKS(CHCNT);
     if (P <= LINELENGTH) return SYMBOLSTART(P);
-    CHCNT = P;
   }
 }
 
 // Passes blanks and tabs, line ends included, up to the first character
-// of the next symbol, and returns its class. LINE[CHCNT] is always CH, and
-// the blank behind the line ends its blanks.
+// of the next symbol, and returns its class. LINE[CHCNT] is always CH; when
+// it is no blank, nothing changes.
 CHARCLASS SKIPBLANKS() {
-  int P = CHCNT;
-  while (CLASSOF[uint8_t(LINE[P])] == BLANK) {
-    if (++P > LINELENGTH + 1) {
-      CHCNT = LINELENGTH + 1;
-      return SKIPLINES();
-    }
-  }
+  CHARCLASS K = CLASSOF[ICH];
+  if (K != BLANK) return K;
+  int P = PASTBLANKS(CHCNT + 1);
+  if (P > LINELENGTH) return SKIPLINES();
   return SYMBOLSTART(P);
 }
 
