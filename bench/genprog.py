@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Generate Kestrin benchmark programs of a given number of source lines.
 
-    bench/genprog.py LINES [--fpc | --fixups] [-o FILE]
+    bench/genprog.py LINES [--fpc | --fixups] [--dense] [-o FILE]
 
 Default: a program that uses the whole accepted language: CONST (integers,
 hexadecimal, negative, strings in both kinds of quotes, characters), TYPE
@@ -17,6 +17,9 @@ WRITE/WRITELN with and without field widths.
 FORWARD (Free Pascal wants the whole heading again where this language
 takes the name only), no EXTERN, no RELEASE, no double-quoted strings and
 no "/" (integer division here, real division there).
+
+--dense: several statements to a line (about 36 bytes a line) instead of
+one (about 23 bytes a line); the same program on fewer lines.
 
 --fixups: a program of long routines whose IF, WHILE, FOR and CASE
 statements jump forward over much more code than the 30-byte code buffer
