@@ -82,17 +82,9 @@ int32_t STRINGSIZE(CSP LVP) {
 }
 
 namespace {
-
-// the letters "A" to "Z" and the digits
-struct ALNUMTABLE {
-  bool IS[256];
-  ALNUMTABLE() {
-    for (int C = 0; C < 256; C++) IS[C] = (C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9');
-  }
-};
-const ALNUMTABLE ALNUMS;
-const bool (&ALNUM)[256] = ALNUMS.IS;
 bool ISDIGIT(char C) { return C >= '0' && C <= '9'; }
+// the letters "A" to "Z" and the digits
+bool ISALNUM(char C) { return (C >= 'A' && C <= 'Z') || ISDIGIT(C); }
 
 // NEXTCH while CH is a character of the line, not the blank behind it: the
 // next character is then at the latest that blank.
@@ -125,7 +117,7 @@ int ALNUMRUN(uint64_t X) {
   KK = ALNUMRUN(CHARS);
   int END = CHCNT + KK;
   if (KK == 8)
-    while (ALNUM[uint8_t(LINE[END])]) END++;
+    while (ISALNUM(LINE[END])) END++;
   // the characters past KK made blanks
   constexpr uint64_t BLANKS = 0x2020202020202020ull;
   uint64_t KEEP = KK == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * KK)) - 1;
