@@ -111,11 +111,9 @@ namespace {
 FILE* INF = nullptr;
 std::string INNAME;
 constexpr size_t INBUFSIZE = 1 << 18;
-// A line is copied from the block in one piece of LINECOPY bytes, and its
-// end is looked for sixteen bytes at a time: both may reach past the
-// block's end.
-constexpr size_t LINECOPY = 128;
-static_assert(LINECOPY >= MAXCHCNT && 1 + LINECOPY <= sizeof LINE);
+// A line is copied and its end looked for sixteen bytes at a time, which
+// may reach up to fifteen bytes past the line and past the block's end.
+static_assert(1 + (MAXCHCNT + 15) / 16 * 16 <= sizeof LINE);
 unsigned char INBUF[INBUFSIZE + MAXCHCNT + 16];
 size_t INPOS = 0, INLEN = 0;
 bool INATEND = false;
@@ -140,14 +138,15 @@ void ENSURE(size_t N) {
   if (INLEN - INPOS < N && !INATEND) REFILL(N);
 }
 
-// The place of the first line end in the N bytes from P on, or N. With
-// SSE2 sixteen bytes are tested at once, and the last test may read up to
-// fifteen bytes past the N.
-size_t LINEEND(const unsigned char* P, size_t N) {
+// Copies the line at P into LINE from LINE[1] on and returns its length:
+// the place of its first line end, at most N. With SSE2 sixteen bytes are
+// copied and tested at once.
+size_t TAKELINE(const unsigned char* P, size_t N) {
 #if defined(__SSE2__)
   const __m128i LF = _mm_set1_epi8('\n'), CR = _mm_set1_epi8('\r');
   for (size_t I = 0; I < N; I += 16) {
     __m128i X = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + I));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(LINE + 1 + I), X);
     unsigned ENDS = unsigned(
         _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(X, LF), _mm_cmpeq_epi8(X, CR))));
     if (ENDS) return std::min(N, I + size_t(__builtin_ctz(ENDS)));
@@ -155,7 +154,7 @@ size_t LINEEND(const unsigned char* P, size_t N) {
   return N;
 #else
   size_t I = 0;
-  while (I < N && P[I] != '\n' && P[I] != '\r') I++;
+  for (; I < N && P[I] != '\n' && P[I] != '\r'; I++) LINE[1 + I] = char(P[I]);
   return I;
 #endif
 }
@@ -238,8 +237,7 @@ void BEGINLINE() {
     PASSEOLN();
   }
   LINECOUNT++;
-  size_t N = LINEEND(INBUF + INPOS, std::min<size_t>(INLEN - INPOS, MAXCHCNT));
-  std::memcpy(LINE + 1, INBUF + INPOS, LINECOPY);
+  size_t N = TAKELINE(INBUF + INPOS, std::min<size_t>(INLEN - INPOS, MAXCHCNT));
   LINELENGTH = int(N);
   MARKLINEEND();
   INPOS += N;
