@@ -13,40 +13,24 @@ void WRITEOUT();                        // write the buffered bytes as a "P1" re
 // one after the other, a full buffer written out first.
 void BYTEGENSLOWLY(int COUNT, int FIRST, int SECOND = 0, int THIRD = 0);
 
-// emit one byte
-[[gnu::always_inline]] inline void BYTEGEN(int BYTE) {
+// emit COUNT bytes, 1 to 3, of FIRST, SECOND and THIRD
+[[gnu::always_inline]] inline void BYTESGEN(int COUNT, int FIRST, int SECOND, int THIRD) {
   int N = ICN;
-  if (N < 30) {
-    CODEBUF[N] = uint8_t(BYTE);
-    ICN = N + 1;
+  if (N + COUNT <= 30) {
+    CODEBUF[N] = uint8_t(FIRST);
+    if (COUNT > 1) CODEBUF[N + 1] = uint8_t(SECOND);
+    if (COUNT > 2) CODEBUF[N + 2] = uint8_t(THIRD);
+    ICN = N + COUNT;
   } else {
-    BYTEGENSLOWLY(1, BYTE);
+    BYTEGENSLOWLY(COUNT, FIRST, SECOND, THIRD);
   }
 }
-
-// emit two bytes
+[[gnu::always_inline]] inline void BYTEGEN(int BYTE) { BYTESGEN(1, BYTE, 0, 0); }
 [[gnu::always_inline]] inline void BYTEGEN2(int FIRST, int SECOND) {
-  int N = ICN;
-  if (N <= 28) {
-    CODEBUF[N] = uint8_t(FIRST);
-    CODEBUF[N + 1] = uint8_t(SECOND);
-    ICN = N + 2;
-  } else {
-    BYTEGENSLOWLY(2, FIRST, SECOND);
-  }
+  BYTESGEN(2, FIRST, SECOND, 0);
 }
-
-// emit three bytes
 [[gnu::always_inline]] inline void BYTEGEN3(int FIRST, int SECOND, int THIRD) {
-  int N = ICN;
-  if (N <= 27) {
-    CODEBUF[N] = uint8_t(FIRST);
-    CODEBUF[N + 1] = uint8_t(SECOND);
-    CODEBUF[N + 2] = uint8_t(THIRD);
-    ICN = N + 3;
-  } else {
-    BYTEGENSLOWLY(3, FIRST, SECOND, THIRD);
-  }
+  BYTESGEN(3, FIRST, SECOND, THIRD);
 }
 
 // A 16-bit operand is emitted high byte first. Division truncates toward
