@@ -143,4 +143,61 @@ TEST(ObjectCode, PlacesEachRoutineBehindItsHeader) {
   EXPECT_EQ(SHOW(RES.MAINCODE()), "181 0 2 2 128 8 161");
 }
 
+// The program of the jump case below: the CASE table ends at 64036 with a
+// flush (its exit jump is planted by a fix-up), so the buffer then holds
+// 64036..65535 in 50 full records. The assignments lead to the FJP of
+// "IF I = 0" at 65534: its high byte is the last byte of a full buffer and
+// its low byte, at the wrapped address 0, starts the next.
+std::string JUMPAT65535() {
+  std::string S = "VAR I: INTEGER;\nBEGIN I := 1; CASE I OF 0, 32005: END;\n";
+  for (int K = 0; K < 498; ++K) S += "I := 1;\n";
+  return S + "IF I = 0 THEN I := 1 END.\n";
+}
+
+// Every number the object code holds takes the low 16 bits (or 8) of its
+// value, negative and oversized ones included, whether it is emitted,
+// planted in the buffer or planted by a fix-up record.
+TEST(ObjectCode, ValuesTakeTheLowBitsOfTheirFields) {
+  const std::string IFS = "IF TRUE THEN; IF TRUE THEN; IF TRUE THEN; IF TRUE THEN; ";
+  const std::string INDEXED = "VAR I: INTEGER; C: CHAR; A: ARRAY [S] OF CHAR;\nBEGIN C := A[I] END.\n";
+  struct CASE {
+    const char* WHY;
+    std::string SOURCE, RECORDS;  // RECORDS: consecutive lines of the object
+  } CASES[] = {
+      {"frame 65540 ends at 4: ENT operand -2", "VAR A: ARRAY [1..32767] OF INTEGER;\nBEGIN END.\n",
+       "P105B5FFFEA1A7\nP9\n"},
+      {"frame 65536 ends at 0: ENT operand -6", "VAR A: ARRAY [1..32765] OF INTEGER;\nBEGIN END.\n",
+       "P105B5FFFAA1AB\nP9\n"},
+      // error 102 leaves the array's size at -3, so the frame ends at 3
+      {"negative frame planted in the buffer", "VAR X: ARRAY [5..1] OF CHAR;\nBEGIN END.\n",
+       "P105B5FFFDA1A8\nP9\n"},
+      {"negative frame planted by a fix-up",
+       "VAR X: ARRAY [5..1] OF CHAR;\nBEGIN " + IFS + "\n" + IFS + "END.\n",
+       "P10601B10023A183\nP20001FFFD02\nP9\n"},
+      {"jump operand at 65535 across a flush", JUMPAT65535(),
+       "P1050001800871\nP2FFFF0004FD\nP102A15C\nP200010002FC\nP9\n"},
+      {"index bound -2^31: INC 2^31", "TYPE S = $80000000..$80000002;\n" + INDEXED,
+       "P110B50006100C6008B40000A29A7009A1A6\n"},
+      {"index bound -2^31+1: INC 2^31-1", "TYPE S = $80000001..$80000002;\n" + INDEXED,
+       "P110B50005100B6008B4FFFFA29A7009A1AA\n"},
+      {"index bound 2^31-2: DEC", "TYPE S = $7FFFFFFE..$7FFFFFFF;\n" + INDEXED,
+       "P110B50005100B6008B3FFFEA29A7009A1AC\n"},
+      {"index bound -32769: INC 32769", "TYPE S = $FFFF7FFF..$FFFF8000;\n" + INDEXED,
+       "P110B50005100B6008B48001A29A7009A127\n"},
+      {"constants -2^31, -65535 and 65541",
+       "VAR I: INTEGER;\nBEGIN I := $80000000; I := $FFFF0001; I := $10005 END.\n",
+       "P114B50002B000008008B0FFFF8008A000058008A1F8\n"},
+      {"XJP bounds -32768 and -32766",
+       "VAR I: INTEGER;\nBEGIN CASE I OF -32768, -32766: END END.\n",
+       "P11DB500026008B2000EB2001BB20008B6800080020000000B0000000BA10D\n"},
+      {"external routine number -1", "PROCEDURE P; EXTERN = $FFFFFFFF;\nBEGIN P END.\n",
+       "P109B5000000BBFFFFA1E7\n"},
+  };
+  for (const CASE& C : CASES) {
+    RESULT RES = COMPILE(C.SOURCE);
+    EXPECT_NE(RES.OBJECT.find("\n" + C.RECORDS), std::string::npos)
+        << C.WHY << "\n" << RES.OBJECT.substr(RES.OBJECT.size() > 400 ? RES.OBJECT.size() - 400 : 0);
+  }
+}
+
 }  // namespace

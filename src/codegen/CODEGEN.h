@@ -19,7 +19,8 @@ void CONDGEN(int FOP, const ATTR& FATTR);
 void LDCS(INTSET S);
 // call of the standard routine P: CSP and P
 inline void CSPGEN(int P) { BYTEGEN2(OPC::CSP, P); }
-void GENINC(int32_t INCR);
+// INCR is taken whole: the negation of a bound of -2^31 stays positive
+void GENINC(int64_t INCR);
 // the operand's value onto the stack; a value (EXPR) is there already
 void LOADVALUE();
 inline void LOAD() {

@@ -96,7 +96,7 @@ void LDCS(INTSET S) {
 }
 
 // addition of a constant: nothing, INC1, DEC1, INC or DEC with 2 bytes
-void GENINC(int32_t INCR) {
+void GENINC(int64_t INCR) {
   if (INCR == 0) return;
   if (INCR == 1) {
     BYTEGEN(OPC::INC1);
@@ -105,7 +105,7 @@ void GENINC(int32_t INCR) {
   } else if (INCR > 1) {
     OPADDRGEN(OPC::INC, INCR);
   } else {
-    OPADDRGEN(OPC::DEC, -int64_t(INCR));
+    OPADDRGEN(OPC::DEC, -INCR);
   }
 }
 

@@ -60,7 +60,7 @@ void INDEXSELECTOR(SETOFSYS FSYS) {
         if (GATTR.CVAL.IVAL < LMIN || GATTR.CVAL.IVAL > LMAX) ERROR(302);
         GATTR.CVAL.IVAL = int32_t(GATTR.CVAL.IVAL - LMIN);
       } else {
-        GENINC(int32_t(-LMIN));
+        GENINC(-int64_t(LMIN));
       }
     } else if (!COMPTYPES(INX, GATTR.TYPTR)) {
       ERROR(139);

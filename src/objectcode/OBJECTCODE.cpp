@@ -23,7 +23,7 @@ const HEXTABLE HEXPAIRSTABLE;
 
 // The two digits of the low byte of WORD at P; the pointer past them.
 inline char* HEXDIGITS(char* P, int WORD) {
-  std::memcpy(P, HEXPAIRSTABLE.PAIRS[WORD & 255], 2);
+  std::memcpy(P, HEXPAIRSTABLE.PAIRS[FIELD8(WORD)], 2);
   return P + 2;
 }
 
@@ -136,18 +136,18 @@ void FORMFIXUPRECORD(char* P, const int (&FIELDS)[4]) {
 }
 }  // namespace
 
-void HEXOUT(int WORD) {
-  SUMCHECK += WORD;
-  WORD &= 255;
-  PUTCH(OUTPUTFILE, DIGITS[WORD >> 4]);
-  PUTCH(OUTPUTFILE, DIGITS[WORD & 15]);
+void HEXOUT(int64_t WORD) {
+  SUMCHECK += int32_t(WORD);
+  int BYTE = FIELD8(WORD);
+  PUTCH(OUTPUTFILE, DIGITS[BYTE >> 4]);
+  PUTCH(OUTPUTFILE, DIGITS[BYTE & 15]);
 }
 
 [[gnu::noinline]] void BYTEGENSLOWLY(int COUNT, int FIRST, int SECOND, int THIRD) {
   const int BYTES[3] = {FIRST, SECOND, THIRD};
   for (int I = 0; I < COUNT; I++) {
     if (ICN == 30) WRITEOUT();
-    CODEBUF[ICN++] = uint8_t(BYTES[I]);
+    CODEBUF[ICN++] = uint8_t(FIELD8(BYTES[I]));
   }
 }
 
@@ -160,17 +160,17 @@ void WRITEOUT() {
   ICN = 0;
 }
 
-void PLANTADDR(int LOC, int VAL) {
+void PLANTADDR(int64_t LOC, int64_t VAL) {
   if (VAL == 0) return;
   // Both bytes of an operand are emitted together, so when its high byte is
   // still buffered its low byte is too.
   if (IC <= LOC && LOC - IC + 1 < ICN) {
-    CODEBUF[LOC - IC] = uint8_t(VAL / 256);
-    CODEBUF[LOC - IC + 1] = uint8_t(VAL % 256);
+    CODEBUF[LOC - IC] = uint8_t(HIGHBYTE(VAL));
+    CODEBUF[LOC - IC + 1] = uint8_t(LOWBYTE(VAL));
     return;
   }
   WRITEOUT();
-  const int FIELDS[4] = {LOC / 256, LOC % 256, VAL / 256, VAL % 256};
+  const int FIELDS[4] = {HIGHBYTE(LOC), LOWBYTE(LOC), HIGHBYTE(VAL), LOWBYTE(VAL)};
   PUTRECORD(2 + 4 * 2 + 2 + 1, 2 + 4 * 2 + 2 + 1, false,
             [&FIELDS](char* P) { FORMFIXUPRECORD(P, FIELDS); });
 }

@@ -6,6 +6,17 @@
 
 namespace KESTRIN {
 
+// Width and wrap of every number the object code holds, in one place: a
+// byte field takes the low 8 bits of its value and a 16-bit field the low
+// 16 bits, two's complement for a negative value and whatever the value's
+// size. So a frame size made negative by an error, a location computed
+// across the wrap of the code address and a constant past 16 bits are all
+// split the same way, wherever they are emitted, planted or written.
+constexpr int FIELD8(int64_t VALUE) { return int(uint64_t(VALUE) & 0xFF); }
+constexpr int FIELD16(int64_t VALUE) { return int(uint64_t(VALUE) & 0xFFFF); }
+constexpr int HIGHBYTE(int64_t VALUE) { return FIELD16(VALUE) >> 8; }
+constexpr int LOWBYTE(int64_t VALUE) { return FIELD8(VALUE); }
+
 void WRITEOUT();                        // write the buffered bytes as a "P1" record
 
 // The emitters store their bytes at once when they fit in the buffer, since
@@ -13,13 +24,13 @@ void WRITEOUT();                        // write the buffered bytes as a "P1" re
 // one after the other, a full buffer written out first.
 void BYTEGENSLOWLY(int COUNT, int FIRST, int SECOND = 0, int THIRD = 0);
 
-// emit COUNT bytes, 1 to 3, of FIRST, SECOND and THIRD
+// emit COUNT bytes, 1 to 3, the byte fields of FIRST, SECOND and THIRD
 [[gnu::always_inline]] inline void BYTESGEN(int COUNT, int FIRST, int SECOND, int THIRD) {
   int N = ICN;
   if (N + COUNT <= 30) {
-    CODEBUF[N] = uint8_t(FIRST);
-    if (COUNT > 1) CODEBUF[N + 1] = uint8_t(SECOND);
-    if (COUNT > 2) CODEBUF[N + 2] = uint8_t(THIRD);
+    CODEBUF[N] = uint8_t(FIELD8(FIRST));
+    if (COUNT > 1) CODEBUF[N + 1] = uint8_t(FIELD8(SECOND));
+    if (COUNT > 2) CODEBUF[N + 2] = uint8_t(FIELD8(THIRD));
     ICN = N + COUNT;
   } else {
     BYTEGENSLOWLY(COUNT, FIRST, SECOND, THIRD);
@@ -33,17 +44,18 @@ void BYTEGENSLOWLY(int COUNT, int FIRST, int SECOND = 0, int THIRD = 0);
   BYTESGEN(3, FIRST, SECOND, THIRD);
 }
 
-// A 16-bit operand is emitted high byte first. Division truncates toward
-// zero, so a negative value gives the low bytes of its quotient and signed
-// remainder (-1 becomes 0 255).
-inline void ADDRGEN(int64_t ADDR) { BYTEGEN2(int(ADDR / 256), int(ADDR % 256)); }
+// a 16-bit operand, high byte first (-1 becomes 255 255)
+inline void ADDRGEN(int64_t ADDR) { BYTEGEN2(HIGHBYTE(ADDR), LOWBYTE(ADDR)); }
 
 // an opcode and its 16-bit operand
-inline void OPADDRGEN(int OP, int64_t ADDR) { BYTEGEN3(OP, int(ADDR / 256), int(ADDR % 256)); }
-inline void GENUJPENT(int FOP, int FP2) { OPADDRGEN(FOP, FP2); }
+inline void OPADDRGEN(int OP, int64_t ADDR) { BYTEGEN3(OP, HIGHBYTE(ADDR), LOWBYTE(ADDR)); }
+inline void GENUJPENT(int FOP, int64_t FP2) { OPADDRGEN(FOP, FP2); }
 
-void PLANTADDR(int LOC, int VAL);       // fill in a forward operand at LOC
-void HEXOUT(int WORD);                  // two hexadecimal digits, added to SUMCHECK
+// Fill in the forward operand whose high byte has the code address LOC
+// with the 16-bit field of VAL. LOC may lie one past the wrap of the code
+// address in either direction (-1 for 65535, 65536 for 0).
+void PLANTADDR(int64_t LOC, int64_t VAL);
+void HEXOUT(int64_t WORD);              // two digits of the byte field, WORD added to SUMCHECK
 void WRITEHEADER(int PFNAME, const ALPHA& NAME); // a "P4" routine header
 void WRITEEND();                        // the "P9" end record
 

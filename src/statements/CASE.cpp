@@ -41,8 +41,8 @@ void CASELABEL(SETOFSYS FSYS, STP LSP, int32_t LCIX1, LABELLIST& LABELS, bool& A
 int JUMPTABLE(const LABELLIST& LABELS) {
   int64_t LMIN = LABELS.begin()->first, LMAX = LABELS.rbegin()->first;
   BYTEGEN(OPC::XJP);
-  ADDRGEN(int(LMIN & 0xFFFF));
-  ADDRGEN(int(LMAX & 0xFFFF));
+  ADDRGEN(LMIN);
+  ADDRGEN(LMAX);
   int LCIX1 = NEXTADDR();
   ADDRGEN(0);
   for (const auto& [LABEL, START] : LABELS) {
