@@ -111,12 +111,10 @@ void RESOLVEFORWARD(CTP NEWTYPE) {
 void REPORTFORWARD(int NMR, const char* PREFIX) {
   if (!FWNAMES.empty()) {
     ERROR(NMR);
-    std::fputc('\n', CONSOLEOUT);
+    PUTCONSOLE("\n");
     for (CTP LCP = FWPTR; LCP != nullptr; LCP = LCP->NEXT) {
       if (FWRESOLVED.count(LCP)) continue;
-      std::fputs(PREFIX, CONSOLEOUT);
-      std::fwrite(LCP->NAME.C, 1, 8, CONSOLEOUT);
-      std::fputc('\n', CONSOLEOUT);
+      PUTCONSOLE(PREFIX + std::string(LCP->NAME.C, 8) + "\n");
     }
   }
   FWPTR = nullptr;

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <mutex>
 #include <string>
 
 #include "codegen/CODEGEN.h"
@@ -11,6 +12,7 @@
 #include "lexer/LEXER.h"
 #include "objectcode/OBJECTCODE.h"
 #include "source/SOURCE.h"
+#include "sourcemap/SOURCEMAP.h"
 #include "symbols/SYMBOLS.h"
 
 namespace KESTRIN {
@@ -48,13 +50,13 @@ void STANDARDENVIRONMENT() {
 
 // The first command-line argument, or one line typed at the prompt
 // without its line end.
-std::string SOURCENAME(int ARGC, const char* const* ARGV, CONSOLE CON) {
+std::string SOURCENAME(int ARGC, const char* const* ARGV, FILE* IN) {
   if (ARGC > 1) return ARGV[1];
-  std::fputs("Pascal file to compile> ", CON.OUT);
-  std::fflush(CON.OUT);
+  PUTCONSOLE("Pascal file to compile> ");
+  FLUSHFILE(CONSOLEFILE);
   std::string NAME;
   int C;
-  while ((C = std::fgetc(CON.IN)) != EOF && C != '\n') NAME += char(C);
+  while ((C = std::fgetc(IN)) != EOF && C != '\n') NAME += char(C);
   if (!NAME.empty() && NAME.back() == '\r' && C == '\n') NAME.pop_back();
   return NAME;
 }
@@ -97,20 +99,18 @@ bool COMPILEPROGRAM() {
   }
 }
 
-void SUMMARY(bool COMPLETE, CONSOLE CON) {
-  if (ERRFLAG || !COMPLETE) {
-    TTYOUT();
-    PUTSTR(ERRORFILE, "Compiler errors in " + INPUTFILENAME);
-    PUTLN(ERRORFILE);
-    FLUSHFILE(ERRORFILE);
-    std::fprintf(CON.OUT, "Compiler errors in %s see %s\n", INPUTFILENAME.c_str(),
-                 ERRORFILENAME.c_str());
-  } else {
-    PUTSTR(ERRORFILE, "No errors in " + INPUTFILENAME);
-    PUTLN(ERRORFILE);
-    FLUSHFILE(ERRORFILE);
-    std::fprintf(CON.OUT, "No errors in %s\n", INPUTFILENAME.c_str());
-  }
+// Writes the summary; true when it reports errors.
+bool SUMMARY(bool COMPLETE) {
+  bool ERRORS = ERRFLAG || !COMPLETE;
+  if (ERRORS) TTYOUT();
+  PUTSTR(ERRORFILE, (ERRORS ? "Compiler errors in " : "No errors in ") + INPUTFILENAME);
+  PUTLN(ERRORFILE);
+  FLUSHFILE(ERRORFILE);
+  if (ERRORS)
+    PUTCONSOLE("Compiler errors in " + INPUTFILENAME + " see " + ERRORFILENAME + "\n");
+  else
+    PUTCONSOLE("No errors in " + INPUTFILENAME + "\n");
+  return ERRORS;
 }
 
 // The files of a run that cannot finish are closed as far as written.
@@ -120,18 +120,30 @@ void ABANDON() {
   DISCARDFILE(ERRORFILE);
 }
 
-int RUN(int ARGC, const char* const* ARGV, CONSOLE CON) {
+// How a run ended: the exit status, the line for standard error, and
+// whether the program was found in error.
+struct OUTCOME {
+  int STATUS = EXITOK;
+  std::string REPORT;
+  bool ERRORS = false;
+};
+
+// Fresh compile state and the banner, the console being set up.
+void BEGINRUN() {
   SETHSP();
   SETHSR();
-  INITIALISE();
-  CONSOLEOUT = CON.OUT;
   STANDARDENVIRONMENT();
-  std::fputs("Kestrin cross compiler V1.0\n", CON.OUT);
-  INPUTFILENAME = SOURCENAME(ARGC, ARGV, CON);
-  struct stat ST;
-  if (stat(INPUTFILENAME.c_str(), &ST) != 0) {
-    std::fputs("No such file\n", CON.OUT);
-    return EXITOK;
+  PUTCONSOLE("Kestrin cross compiler V1.0\n");
+}
+
+// The run from the source's name on: the source opened, the two output
+// files created, the program compiled and summarised, the files closed.
+OUTCOME COMPILENAMED(const std::string& NAME) {
+  OUTCOME R;
+  INPUTFILENAME = NAME;
+  if (!SOURCEEXISTS(INPUTFILENAME)) {
+    PUTCONSOLE("No such file\n");
+    return R;
   }
   try {
     OPENSOURCE(INPUTFILENAME);
@@ -145,58 +157,103 @@ int RUN(int ARGC, const char* const* ARGV, CONSOLE CON) {
     WRITEOUT();
     WRITEEND();
     FLUSHFILE(OUTPUTFILE);
-    SUMMARY(COMPLETE, CON);
+    R.ERRORS = SUMMARY(COMPLETE);
     CLOSESOURCE();
     CLOSEFILE(OUTPUTFILE);
     CLOSEFILE(ERRORFILE);
-    return EXITOK;
   } catch (IOFAILURE&) {
-    std::fprintf(CON.ERR, "kestrin: %s\n", IOMESSAGE.c_str());
+    R = {EXITIOFAILURE, "kestrin: " + IOMESSAGE + "\n", true};
     ABANDON();
-    return EXITIOFAILURE;
   } catch (TOODEEP&) {
-    std::fprintf(CON.ERR,
-                 "kestrin: %s: line %ld: the program is nested more than %d levels deep\n",
-                 INPUTFILENAME.c_str(), long(LINECOUNT), MAXDEPTH);
+    R = {EXITTOODEEP,
+         "kestrin: " + INPUTFILENAME + ": line " + std::to_string(LINECOUNT) +
+             ": the program is nested more than " + std::to_string(MAXDEPTH) +
+             " levels deep\n",
+         true};
     ABANDON();
-    return EXITTOODEEP;
   }
+  return R;
+}
+
+int RUN(int ARGC, const char* const* ARGV, CONSOLE CON) {
+  INITIALISE();
+  USEFILES(CON.OUT);
+  BEGINRUN();
+  OUTCOME R = COMPILENAMED(SOURCENAME(ARGC, ARGV, CON.IN));
+  std::fputs(R.REPORT.c_str(), CON.ERR);
+  return R.STATUS;
 }
 
 // The compilation runs on a thread of its own with a large stack, so that
 // deeply nested source is bounded by the nesting guard, not by the stack.
-struct RUNARGS {
-  int ARGC;
-  const char* const* ARGV;
-  CONSOLE CON;
-  int STATUS;
-};
-
-void* RUNTHREAD(void* P) {
-  RUNARGS* A = static_cast<RUNARGS*>(P);
-  A->STATUS = RUN(A->ARGC, A->ARGV, A->CON);
-  return nullptr;
-}
-
+// Without threads it runs on the caller's stack.
 constexpr size_t COMPILESTACK = size_t(4) << 30;
-}  // namespace
 
-int COMPILE(int ARGC, const char* const* ARGV, CONSOLE CON) {
-  RUNARGS A{ARGC, ARGV, CON, EXITOK};
+template <typename BODY>
+void ONLARGESTACK(BODY& B) {
+#ifndef KESTRIN_NO_THREADS
+  auto CALL = [](void* P) -> void* {
+    (*static_cast<BODY*>(P))();
+    return nullptr;
+  };
   pthread_attr_t ATTRS;
   pthread_t THREAD;
   bool STARTED = pthread_attr_init(&ATTRS) == 0 &&
                  pthread_attr_setstacksize(&ATTRS, COMPILESTACK) == 0 &&
-                 pthread_create(&THREAD, &ATTRS, RUNTHREAD, &A) == 0;
+                 pthread_create(&THREAD, &ATTRS, CALL, &B) == 0;
   pthread_attr_destroy(&ATTRS);
-  if (STARTED)
+  if (STARTED) {
     pthread_join(THREAD, nullptr);
-  else
-    RUNTHREAD(&A);
+    return;
+  }
+#endif
+  B();
+}
+
+// The compile state is one for the process: runs take turns.
+std::mutex COMPILING;
+
+// The records of the last run released.
+void ENDRUN() {
   RELEASEALL();
   INITSYMBOLS();
+}
+}  // namespace
+
+int COMPILE(int ARGC, const char* const* ARGV, CONSOLE CON) {
+  std::lock_guard<std::mutex> TURN(COMPILING);
+  int STATUS = EXITOK;
+  auto BODY = [&] { STATUS = RUN(ARGC, ARGV, CON); };
+  ONLARGESTACK(BODY);
+  ENDRUN();
   std::fflush(CON.OUT);
-  return A.STATUS;
+  return STATUS;
+}
+
+COMPILEOUTPUT COMPILETEXT(const std::string& SOURCENAME, std::string_view TEXT,
+                          SOURCEMAP* MAP) {
+  std::lock_guard<std::mutex> TURN(COMPILING);
+  COMPILEOUTPUT OUT;
+  SOURCEMAP* OUTER = CURRENTMAP;
+  CURRENTMAP = MAP;
+  auto BODY = [&] {
+    INITIALISE();
+    USEMEMORY({TEXT, &OUT.CONSOLE, &OUT.OBJECT, &OUT.LISTING});
+    BEGINRUN();
+    OUTCOME R = COMPILENAMED(SOURCENAME);
+    OUT.ERRTEXT = R.REPORT;
+    OUT.ERRORS = R.ERRORS;
+    OUT.STATUS = R.STATUS;
+  };
+  ONLARGESTACK(BODY);
+  ENDRUN();
+  USEFILES(stdout);
+  CURRENTMAP = OUTER;
+  if (OUT.STATUS != EXITOK) {
+    OUT.OBJECT.clear();
+    OUT.LISTING.clear();
+  }
+  return OUT;
 }
 
 namespace {

@@ -15,8 +15,33 @@ namespace KESTRIN {
 
 TEXTOUT OUTPUTFILE;
 TEXTOUT ERRORFILE;
-FILE* CONSOLEOUT = stdout;
+TEXTOUT CONSOLEFILE;
 std::string IOMESSAGE;
+
+namespace {
+// The texts of a run held in memory, or null for a run on files.
+const INMEMORY* MEMORYRUN = nullptr;
+INMEMORY MEMORYTEXTS;
+}  // namespace
+
+void USEFILES(FILE* OUT) {
+  MEMORYRUN = nullptr;
+  CONSOLEFILE.F = OUT;
+  CONSOLEFILE.MEMORY = nullptr;
+  CONSOLEFILE.BORROWED = true;
+  CONSOLEFILE.NAME = "standard output";
+  CONSOLEFILE.N = 0;
+}
+
+void USEMEMORY(const INMEMORY& M) {
+  MEMORYTEXTS = M;
+  MEMORYRUN = &MEMORYTEXTS;
+  CONSOLEFILE.F = nullptr;
+  CONSOLEFILE.MEMORY = M.CONSOLE;
+  CONSOLEFILE.BORROWED = true;
+  CONSOLEFILE.NAME = "standard output";
+  CONSOLEFILE.N = 0;
+}
 
 // --------------------------------------------------------------- output
 void IOFAIL(const std::string& FILENAME, int ERRNUM) {
@@ -24,14 +49,28 @@ void IOFAIL(const std::string& FILENAME, int ERRNUM) {
   LEAVEIOFAILURE();
 }
 
-void FLUSHFILE(TEXTOUT& T) {
-  if (!T.F) {  // nothing is kept for a file that is not open
-    T.N = 0;
-    return;
-  }
-  if (T.N > 0 && std::fwrite(T.BUF, 1, T.N, T.F) != T.N) IOFAIL(T.NAME, errno);
+namespace {
+// Hands the buffered text to the string or the stream; nothing is kept for
+// a file that is not open. The console's failures are not reported.
+void EMPTYBUFFER(TEXTOUT& T) {
+  if (T.MEMORY)
+    T.MEMORY->append(T.BUF, T.N);
+  else if (T.F && T.N > 0 && std::fwrite(T.BUF, 1, T.N, T.F) != T.N && !T.BORROWED)
+    IOFAIL(T.NAME, errno);
   T.N = 0;
-  if (std::fflush(T.F) != 0) IOFAIL(T.NAME, errno);
+}
+}  // namespace
+
+void FLUSHFILE(TEXTOUT& T) {
+  EMPTYBUFFER(T);
+  if (T.F && std::fflush(T.F) != 0 && !T.BORROWED) IOFAIL(T.NAME, errno);
+}
+
+// The console's stream keeps its own buffering, as any program's standard
+// output does.
+void PUTCONSOLE(const std::string& S) {
+  PUTSTR(CONSOLEFILE, S);
+  EMPTYBUFFER(CONSOLEFILE);
 }
 
 // An output file is written over from its start rather than emptied when
@@ -65,6 +104,10 @@ void CUTOUTPUTFILES() {
 }
 
 void CLOSEFILE(TEXTOUT& T) {
+  if (T.MEMORY) {
+    EMPTYBUFFER(T);
+    T.MEMORY = nullptr;
+  }
   if (!T.F) return;
   FLUSHFILE(T);
   FILE* F = T.F;
@@ -79,6 +122,10 @@ void CLOSEFILE(TEXTOUT& T) {
 }
 
 void DISCARDFILE(TEXTOUT& T) {
+  if (T.MEMORY) {
+    EMPTYBUFFER(T);
+    T.MEMORY = nullptr;
+  }
   if (!T.F) return;
   if (T.N > 0) (void)!std::fwrite(T.BUF, 1, T.N, T.F);
   T.N = 0;
@@ -118,16 +165,28 @@ unsigned char INBUF[INBUFSIZE + MAXCHCNT + 16];
 size_t INPOS = 0, INLEN = 0;
 bool INATEND = false;
 
+std::string_view INTEXT;  // the source held in memory, or what is left of it
+
+// Reads up to N bytes of the source into P; 0 at its end.
+size_t READSOURCE(unsigned char* P, size_t N) {
+  if (!INF) {
+    size_t GOT = std::min(N, INTEXT.size());
+    std::memcpy(P, INTEXT.data(), GOT);
+    INTEXT.remove_prefix(GOT);
+    return GOT;
+  }
+  size_t GOT = std::fread(P, 1, N, INF);
+  if (GOT == 0 && std::ferror(INF)) IOFAIL(INNAME, errno);
+  return GOT;
+}
+
 [[gnu::noinline]] void REFILL(size_t N) {
   std::memmove(INBUF, INBUF + INPOS, INLEN - INPOS);
   INLEN -= INPOS;
   INPOS = 0;
   while (INLEN < N && !INATEND) {
-    size_t GOT = std::fread(INBUF + INLEN, 1, INBUFSIZE - INLEN, INF);
-    if (GOT == 0) {
-      if (std::ferror(INF)) IOFAIL(INNAME, errno);
-      INATEND = true;
-    }
+    size_t GOT = READSOURCE(INBUF + INLEN, INBUFSIZE - INLEN);
+    if (GOT == 0) INATEND = true;
     INLEN += GOT;
   }
 }
@@ -170,7 +229,7 @@ void PASSEOLN() {
 }
 
 [[noreturn]] void PREMATUREEND() {
-  std::fputs("PREMATURE END OF SOURCE FILE\n", CONSOLEOUT);
+  PUTCONSOLE("PREMATURE END OF SOURCE FILE\n");
   LEAVEENDOFSOURCE();
 }
 }  // namespace
@@ -185,9 +244,19 @@ bool ISSOURCE(const std::string& NAME) {
 }
 }  // namespace
 
+bool SOURCEEXISTS(const std::string& NAME) {
+  struct stat ST;
+  return MEMORYRUN || stat(NAME.c_str(), &ST) == 0;
+}
+
 void CREATEFILE(TEXTOUT& T, const std::string& NAME) {
   T.NAME = NAME;
   T.N = 0;
+  T.MEMORY = nullptr;
+  if (MEMORYRUN) {
+    T.MEMORY = &T == &OUTPUTFILE ? MEMORYRUN->OBJECT : MEMORYRUN->LISTING;
+    return;
+  }
   if (ISSOURCE(NAME)) {
     IOMESSAGE = NAME + ": is the source file itself and is not replaced";
     LEAVEIOFAILURE();
@@ -211,6 +280,10 @@ void OPENSOURCE(const std::string& NAME) {
   INNAME = NAME;
   INPOS = INLEN = 0;
   INATEND = false;
+  if (MEMORYRUN) {
+    INTEXT = MEMORYRUN->SOURCE;
+    return;
+  }
   INF = std::fopen(NAME.c_str(), "r");
   if (!INF) IOFAIL(NAME, errno);
   struct stat ST;
@@ -309,6 +382,7 @@ void ERROR(int FERRNR) {
 }
 
 void INITSOURCESTATE() {
+  INTEXT = {};
   INPOS = INLEN = 0;
   INATEND = false;
   IOMESSAGE.clear();

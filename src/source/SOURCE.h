@@ -4,15 +4,19 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "core/CORE.h"
 
 namespace KESTRIN {
 
 // ------------------------------------------------------------ text files
-// Buffered text output. A failed write ends the run through IOFAILURE.
+// Buffered text output, into a file or, for a compilation held in memory,
+// into a string. A failed write ends the run through IOFAILURE.
 struct TEXTOUT {
-  FILE* F = nullptr;
+  FILE* F = nullptr;              // the file written, or null
+  std::string* MEMORY = nullptr;  // the string written instead of a file
+  bool BORROWED = false;          // F is the caller's (the console): never closed
   std::string NAME;
   char BUF[1 << 16];
   size_t N = 0;
@@ -20,11 +24,29 @@ struct TEXTOUT {
 
 extern TEXTOUT OUTPUTFILE;  // the object file
 extern TEXTOUT ERRORFILE;   // the listing file
-extern FILE* CONSOLEOUT;    // the console (standard output of the run)
+extern TEXTOUT CONSOLEFILE; // the console (standard output of the run)
 extern std::string IOMESSAGE; // what failed, for the driver to report
 
+// Where the texts of the next run come from and go to. A run whose texts
+// are in memory reads its source from SOURCE, whatever name it is opened
+// under, and creates no file: what the console, the object file and the
+// listing receive is appended to the strings. The console of a run on files
+// is the caller's stream OUT.
+struct INMEMORY {
+  std::string_view SOURCE;
+  std::string* CONSOLE;
+  std::string* OBJECT;
+  std::string* LISTING;
+};
+void USEFILES(FILE* OUT);
+void USEMEMORY(const INMEMORY& M);
+
+// Whether the source NAME exists; false only when there is no such file.
+bool SOURCEEXISTS(const std::string& NAME);
 void CREATEFILE(TEXTOUT& T, const std::string& NAME);
 void FLUSHFILE(TEXTOUT& T);
+// Writes S on the console at once.
+void PUTCONSOLE(const std::string& S);
 void CLOSEFILE(TEXTOUT& T);
 // Closes without reporting anything: used when a run is abandoned.
 void DISCARDFILE(TEXTOUT& T);
