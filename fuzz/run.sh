@@ -14,7 +14,7 @@ seconds=${1:-30}
 workers=${2:-$(( ($(nproc) + 1) / 2 ))}
 shift $(( $# < 2 ? $# : 2 ))
 targets=("$@")
-[ "${#targets[@]}" -gt 0 ] || targets=(source program objfile)
+[ "${#targets[@]}" -gt 0 ] || targets=(source program objfile run)
 
 build=build/fuzz
 mkdir -p "$build"
@@ -34,6 +34,7 @@ for target in "${targets[@]}"; do
     source) exe=fuzz_source; maxlen=8192 ;;
     program) exe=fuzz_program; maxlen=4096 ;;
     objfile) exe=fuzz_objfile_reader; maxlen=8192 ;;
+    run) exe=fuzz_run; maxlen=16384 ;;
     *) echo "fuzz: unknown target $target" >&2; exit 2 ;;
   esac
   work="$build/corpus/$target"

@@ -31,6 +31,8 @@ struct FRAME {
   int FP = MEMSIZE;
   int SL = -1;
   int RETPC = -1;
+  int CALLAT = -1;   // address of the call that made it
+  int ROUTINE = 0;   // index into PROGRAM::ROUTINES of the routine entered
   size_t ENTRYBASE = 0;
   size_t OPENBASE = 0;
 };
@@ -68,6 +70,8 @@ int S16(int V) {
   return V >= 0x8000 ? V - 0x10000 : V;
 }
 
+}  // namespace
+
 struct MACHINE {
   const PROGRAM& PROG;
   INPUT IN;
@@ -82,7 +86,13 @@ struct MACHINE {
   int NEXTPC = 0;    // where control goes after it
   bool FAILED = false;
   bool DONE = false;
+  // ENT may only be the first instruction a routine executes: it sets the
+  // stack top, which is only sound while the frame has pushed nothing.
+  bool FRESH = true;
+  bool ENTERED = false;  // the instruction just run entered a routine
   std::string FAULTTEXT;
+  RESULT RES;      // the run so far
+  int LAST = -1;   // index into PROG.CODE of the instruction last started
 
   MACHINE(const PROGRAM& P, std::istream& I, std::ostream& O) : PROG(P), IN{I}, OUT(O) {
     std::copy(PROG.OBJ.IMAGE.begin(), PROG.OBJ.IMAGE.end(), MEM.begin());
@@ -142,7 +152,7 @@ struct MACHINE {
     return OPEN.size() > F.OPENBASE ? OPEN.back().ENTRYCOUNT : F.ENTRYBASE;
   }
   bool RESERVE(int N) {
-    if (SP - N >= HEAPTOP) return true;
+    if (SP - N >= HEAPTOP && SP <= MEMSIZE) return true;
     FAULT("stack overflow: the stack has met the heap");
     return false;
   }
@@ -165,7 +175,8 @@ struct MACHINE {
   }
   bool POPPABLE(int SIZE) {
     int HAS = ENTRYSIZE();
-    if (HAS == SIZE) return true;
+    if (HAS == SIZE && SP + SIZE <= MEMSIZE) return true;
+    if (HAS == SIZE) HAS = 0;  // the entries and the stack top disagree
     FAULT(HAS == 0            ? "stack underflow"
           : SIZE == SETBYTES ? "a value where a set was expected"
                               : "a set where a value was expected");
@@ -237,6 +248,8 @@ struct MACHINE {
     F.FP = C.FP;
     F.SL = C.SL;
     F.RETPC = NEXTPC;
+    F.CALLAT = PC;
+    F.ROUTINE = PROG.CODE[PROG.AT[IT->second]].ROUTINE;
     F.ENTRYBASE = ENTRIES.size();
     F.OPENBASE = OPEN.size();
     // The mark, for the record: static link, dynamic link, return address.
@@ -245,6 +258,7 @@ struct MACHINE {
     PUT2(F.FP - 6, F.RETPC);
     FRAMES.push_back(F);
     NEXTPC = IT->second;
+    ENTERED = true;
   }
 
   void RETURN() {
@@ -260,12 +274,16 @@ struct MACHINE {
   }
 
   void ENTRY(int N) {
+    if (!FRESH) {
+      FAULT("ENT that is not the first instruction the routine executes");
+      return;
+    }
     long TOP = long(FRAMES.back().FP) - MARKSIZE - N;
     if (TOP < HEAPTOP) {
       FAULT("stack overflow: the stack has met the heap");
       return;
     }
-    if (TOP < SP) std::memset(&MEM[TOP], 0, SP - TOP);
+    if (TOP < SP && SP <= MEMSIZE) std::memset(&MEM[TOP], 0, SP - TOP);
     SP = int(TOP);
   }
 
@@ -276,7 +294,7 @@ struct MACHINE {
   // down; the machine sets bit 1 once the limit itself has been run).
   void FORLOOP(int BODY) {
     for (size_t K = 0; K < 4; K++)
-      if (ENTRYSIZE(K) != 2) {
+      if (ENTRYSIZE(K) != 2 || SP + 8 > MEMSIZE) {
         FAULT("FOR without its four values on the stack");
         return;
       }
@@ -623,60 +641,131 @@ struct MACHINE {
   }
 };
 
-}  // namespace
+// ------------------------------------------------------------- running
 
-RESULT EXECUTE(const PROGRAM& PROG, std::istream& IN, std::ostream& OUT, const OPTIONS& OPT) {
-  RESULT RES;
-  MACHINE M(PROG, IN, OUT);
+void MACHINEFREE::operator()(MACHINE* M) const { delete M; }
+
+MACHINEHANDLE START(const PROGRAM& PROG, std::istream& IN, std::ostream& OUT) {
+  MACHINEHANDLE H(new MACHINE(PROG, IN, OUT));
+  MACHINE& M = *H;
   // The main program is entered like a procedure called from outside.
-  M.FRAMES.push_back(FRAME{});
+  FRAME MAIN;
+  auto ENTRY = PROG.ENTRY.find(0);
   M.SP = MEMSIZE - MARKSIZE;
-  auto MAIN = PROG.ENTRY.find(0);
-  if (MAIN == PROG.ENTRY.end()) {
-    RES.END = OUTCOME::RUNTIMEERROR;
-    RES.MESSAGE = "there is no main program";
-    return RES;
+  if (ENTRY == PROG.ENTRY.end()) {
+    M.RES.END = OUTCOME::RUNTIMEERROR;
+    M.RES.MESSAGE = "there is no main program";
+    M.DONE = true;
+    M.FRAMES.push_back(MAIN);
+    return H;
   }
-  M.PC = MAIN->second;
+  M.PC = ENTRY->second;
+  M.LAST = M.PC < PROG.CODESIZE() ? PROG.AT[M.PC] : -1;
+  MAIN.ROUTINE = M.LAST >= 0 ? PROG.CODE[M.LAST].ROUTINE : 0;
+  M.FRAMES.push_back(MAIN);
+  return H;
+}
+
+RESULT RUN(MACHINE& M, const STOPWHEN& WHEN) {
+  const PROGRAM& PROG = M.PROG;
+  RESULT& RES = M.RES;
+  if (M.DONE || M.FAILED) return RES;
   // An error is reported in the routine of the instruction at PC, or, when
   // control left the code, in that of the instruction that sent it there.
-  int LAST = M.PC < PROG.CODESIZE() ? PROG.AT[M.PC] : -1;
-  auto WHERE = [&](int PC) {
-    RES.ADDRESS = PC;
-    RES.ROUTINE = LAST >= 0 ? PROG.ROUTINES[PROG.CODE[LAST].ROUTINE].NAME : "";
+  auto STOP = [&](OUTCOME END, const std::string& MESSAGE) {
+    RES.END = END;
+    RES.MESSAGE = MESSAGE;
+    RES.ADDRESS = M.PC;
+    RES.ROUTINE = M.LAST >= 0 ? PROG.ROUTINES[PROG.CODE[M.LAST].ROUTINE].NAME : "";
   };
-  while (true) {
+  RES.END = OUTCOME::FINISHED;
+  RES.MESSAGE.clear();
+  for (long long THIS = 0;; THIS++) {
     int I = M.PC >= 0 && M.PC < PROG.CODESIZE() ? PROG.AT[M.PC] : -1;
     if (I < 0) {
-      RES.END = OUTCOME::RUNTIMEERROR;
-      RES.MESSAGE = M.PC >= PROG.CODESIZE() ? "control ran past the end of the code"
-                                            : "control reached an address inside an instruction";
-      WHERE(M.PC);
+      STOP(OUTCOME::RUNTIMEERROR, M.PC >= PROG.CODESIZE()
+                                      ? "control ran past the end of the code"
+                                      : "control reached an address inside an instruction");
+      M.FAILED = true;
       break;
     }
-    LAST = I;
-    if (OPT.MAXSTEPS >= 0 && RES.STEPS >= OPT.MAXSTEPS) {
-      RES.END = OUTCOME::STEPLIMIT;
-      RES.MESSAGE = "stopped after " + std::to_string(RES.STEPS) + " steps";
-      WHERE(M.PC);
+    M.LAST = I;
+    if (WHEN.MAXSTEPS >= 0 && RES.STEPS >= WHEN.MAXSTEPS) {
+      STOP(OUTCOME::STEPLIMIT, "stopped after " + std::to_string(RES.STEPS) + " steps");
+      break;
+    }
+    if (THIS > 0 && ((WHEN.STEPS >= 0 && THIS >= WHEN.STEPS) || M.PC == WHEN.ADDRESS ||
+                     (WHEN.BEFORE && WHEN.BEFORE(M, M.PC)))) {
+      STOP(OUTCOME::STOPPED, "");
+      break;
+    }
+    if (THIS == 0 && WHEN.STEPS == 0) {
+      STOP(OUTCOME::STOPPED, "");
       break;
     }
     const OP& O = PROG.CODE[I];
-    if (OPT.TRACE) *OPT.TRACE << TRACELINE(PROG, I) << '\n';
+    if (WHEN.TRACE) *WHEN.TRACE << TRACELINE(PROG, I) << '\n';
     M.NEXTPC = O.ADDRESS + O.LENGTH;
+    M.ENTERED = false;
     M.STEP(O);
+    M.FRESH = M.ENTERED;
     RES.STEPS++;
     if (M.FAILED) {
-      RES.END = OUTCOME::RUNTIMEERROR;
-      RES.MESSAGE = M.FAULTTEXT;
-      WHERE(M.PC);
+      STOP(OUTCOME::RUNTIMEERROR, M.FAULTTEXT);
       break;
     }
-    if (M.DONE) break;
+    if (M.DONE) {
+      RES.ADDRESS = M.PC;
+      break;
+    }
     M.PC = M.NEXTPC;
   }
-  OUT.flush();
+  M.OUT.flush();
   return RES;
+}
+
+RESULT EXECUTE(const PROGRAM& PROG, std::istream& IN, std::ostream& OUT, const OPTIONS& OPT) {
+  MACHINEHANDLE M = START(PROG, IN, OUT);
+  STOPWHEN WHEN;
+  WHEN.MAXSTEPS = OPT.MAXSTEPS;
+  WHEN.TRACE = OPT.TRACE;
+  return RUN(*M, WHEN);
+}
+
+REGISTERS REGISTERSOF(const MACHINE& M) {
+  REGISTERS R;
+  R.PC = M.PC;
+  R.SP = M.SP;
+  R.FP = M.FRAMES.back().FP;
+  R.HEAPSTART = M.HEAPSTART;
+  R.HEAPTOP = M.HEAPTOP;
+  R.STEPS = M.RES.STEPS;
+  return R;
+}
+
+const uint8_t* MEMORYOF(const MACHINE& M) { return M.MEM.data(); }
+
+std::vector<FRAMEINFO> FRAMESOF(const MACHINE& M) {
+  std::vector<FRAMEINFO> CHAIN;
+  int N = int(M.FRAMES.size());
+  for (int K = N - 1; K >= 0; K--) {
+    const FRAME& F = M.FRAMES[K];
+    FRAMEINFO I;
+    I.ROUTINE = F.ROUTINE;
+    I.NUMBER = M.PROG.ROUTINES.empty() ? 0 : M.PROG.ROUTINES[F.ROUTINE].NUMBER;
+    I.ADDRESS = K == N - 1 ? M.PC : M.FRAMES[K + 1].CALLAT;
+    I.FP = F.FP;
+    I.STATIC = F.SL < 0 ? -1 : N - 1 - F.SL;
+    CHAIN.push_back(I);
+  }
+  return CHAIN;
+}
+
+int ROUTINEAT(const PROGRAM& PROG, int ADDRESS) {
+  if (ADDRESS < 0 || ADDRESS >= PROG.CODESIZE()) return -1;
+  int I = PROG.AT[ADDRESS];
+  for (int A = ADDRESS; I < 0 && A > 0;) I = PROG.AT[--A];
+  return I < 0 ? -1 : PROG.CODE[I].ROUTINE;
 }
 
 }  // namespace KESTRIN::RUN

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,7 +54,9 @@ struct PROGRAM {
 // PROBLEMS (one line each) when it cannot be run.
 bool LOAD(const std::string& TEXT, PROGRAM& PROG, std::vector<std::string>& PROBLEMS);
 
-enum class OUTCOME { FINISHED, RUNTIMEERROR, STEPLIMIT };
+// How a run, or one stretch of it, ended. STOPPED: a stop asked for in
+// STOPWHEN was reached; the machine can go on from there.
+enum class OUTCOME { FINISHED, RUNTIMEERROR, STEPLIMIT, STOPPED };
 
 struct OPTIONS {
   long long MAXSTEPS = -1;          // < 0: no limit
@@ -71,6 +75,67 @@ struct RESULT {
 // output. Never throws on anything the program does.
 RESULT EXECUTE(const PROGRAM& PROG, std::istream& IN, std::ostream& OUT,
                const OPTIONS& OPT = {});
+
+// ------------------------------------------------- running step by step
+//
+// For debuggers and tracers: a machine made by START runs in stretches
+// (RUN), and between them its registers, memory and chain of frames can
+// be read. The machine refers to PROG, IN and OUT, which must outlive it.
+
+struct MACHINE;  // the state of one run
+struct MACHINEFREE {
+  void operator()(MACHINE* M) const;
+};
+using MACHINEHANDLE = std::unique_ptr<MACHINE, MACHINEFREE>;
+
+// A machine about to execute the main program's first instruction.
+MACHINEHANDLE START(const PROGRAM& PROG, std::istream& IN, std::ostream& OUT);
+
+// When RUN stops before an instruction. The first instruction of each RUN
+// is executed without asking ADDRESS or BEFORE, so that a run resumed
+// where it stopped makes progress.
+struct STOPWHEN {
+  long long STEPS = -1;  // >= 0: after at most this many instructions of
+                         // this RUN (OUTCOME::STOPPED)
+  int ADDRESS = -1;      // >= 0: before the instruction at this address
+  // Asked before every instruction with its address; true stops there.
+  std::function<bool(const MACHINE&, int ADDRESS)> BEFORE;
+  long long MAXSTEPS = -1;        // as OPTIONS::MAXSTEPS, over the whole run
+  std::ostream* TRACE = nullptr;  // as OPTIONS::TRACE
+};
+
+// Runs from where the machine stands until the program ends, fails, or a
+// stop of WHEN is reached. RESULT::STEPS counts the whole run. Once the
+// program has ended or failed, RUN returns that result again.
+RESULT RUN(MACHINE& M, const STOPWHEN& WHEN = {});
+
+struct REGISTERS {
+  int PC = 0;         // address of the next instruction to execute
+  int SP = 0;         // stack top
+  int FP = 0;         // frame base of the running routine
+  int HEAPSTART = 0;  // end of the code, start of the heap
+  int HEAPTOP = 0;    // first byte above the heap
+  long long STEPS = 0;
+};
+REGISTERS REGISTERSOF(const MACHINE& M);
+
+// The machine's memory, MEMSIZE bytes.
+const uint8_t* MEMORYOF(const MACHINE& M);
+
+// One frame of the chain, the running routine's first.
+struct FRAMEINFO {
+  int NUMBER = 0;   // routine number
+  int ROUTINE = 0;  // index into PROGRAM::ROUTINES
+  int ADDRESS = 0;  // its current instruction: for a caller, the call
+  int FP = 0;       // frame base
+  int STATIC = -1;  // index in the chain of the frame its static link
+                    // names; -1 for the main program
+};
+std::vector<FRAMEINFO> FRAMESOF(const MACHINE& M);
+
+// The index into PROGRAM::ROUTINES of the routine whose code holds
+// ADDRESS; -1 outside the code.
+int ROUTINEAT(const PROGRAM& PROG, int ADDRESS);
 
 // The trace line of one instruction, laid out like a kestrin-dump line.
 std::string TRACELINE(const PROGRAM& PROG, int INDEX);

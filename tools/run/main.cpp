@@ -99,6 +99,7 @@ int main(int ARGC, char** ARGV) {
     case R::OUTCOME::STEPLIMIT:
       std::cerr << "kestrin-run: " << RES.MESSAGE << WHERE << " (--max-steps)\n";
       return EXITSTEPS;
+    case R::OUTCOME::STOPPED: break;  // not asked for here
   }
   return EXITRUNTIME;
 }
