@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -327,21 +328,81 @@ TEST(Driver, FailsWithStatusOneOnAnUnreadableSource) {
   EXPECT_NE(RES.ERRTEXT.find("L.PAS"), std::string::npos) << RES.ERRTEXT;
 }
 
-// A source named like one of its own output files is not destroyed by
-// creating that file: the run stops with status 1 and the source intact.
+// An output name that is the source itself, under its own name or through
+// a link: the run stops with status 1 before it creates or changes any
+// file, so the source stays intact.
 TEST(Driver, RefusesToReplaceItsOwnSource) {
   const std::string SOURCE = "BEGIN END.\n";
-  for (const char* NAME : {"X.obp", "X.err"}) {
-    RUN R;
-    R.ARGS = {NAME};
-    R.FILES = {{NAME, SOURCE}};
-    R.BASE = "X";
-    RESULT RES = RUNCOMPILER(R);
-    EXPECT_EQ(RES.STATUS, 1) << NAME;
-    EXPECT_NE(RES.ERRTEXT.find(NAME), std::string::npos) << RES.ERRTEXT;
-    EXPECT_EQ(RES.CONTENTS[NAME], SOURCE) << NAME;
-    EXPECT_EQ(RES.CONSOLE.find("errors in"), std::string::npos) << RES.CONSOLE;
+  struct CASE {
+    std::string ARG, NAMED;
+    std::vector<std::pair<std::string, std::string>> LINKS;
+  } CASES[] = {
+      {"X.obp", "X.obp", {}},
+      {"X.err", "X.err", {}},
+      {"X.PAS", "X.obp", {{"X.obp", "X.PAS"}}},
+      {"X.PAS", "X.err", {{"X.err", "X.PAS"}}},
+      {"L.PAS", "L.err", {{"L.PAS", "X.PAS"}, {"L.err", "X.PAS"}}},
+  };
+  for (const CASE& C : CASES) {
+    for (VIA HOW : {VIA::INPROCESS, VIA::EXECUTABLE}) {
+      RUN R;
+      R.ARGS = {C.ARG};
+      R.FILES = {{C.ARG.starts_with("X.") ? C.ARG : "X.PAS", SOURCE}};
+      R.LINKS = C.LINKS;
+      R.BASE = C.ARG.substr(0, 1);
+      R.HOW = HOW;
+      RESULT RES = RUNCOMPILER(R);
+      std::vector<std::string> MADE;
+      for (const auto& F : R.FILES) MADE.push_back(F.first);
+      for (const auto& L : R.LINKS) MADE.push_back(L.first);
+      std::sort(MADE.begin(), MADE.end());
+      EXPECT_EQ(RES.STATUS, 1) << C.ARG << " " << C.NAMED;
+      EXPECT_EQ(RES.ERRTEXT.find("kestrin: " + C.NAMED + ": "), 0u) << RES.ERRTEXT;
+      EXPECT_EQ(RES.NAMES, MADE) << C.ARG << " " << C.NAMED;
+      EXPECT_EQ(RES.CONTENTS[R.FILES[0].first], SOURCE) << C.ARG;
+      EXPECT_EQ(RES.CONSOLE, BANNER) << C.ARG;
+    }
   }
+}
+
+// The single argument --help or --version is answered on standard output
+// without the banner or any file; every other command line names a file.
+TEST(Driver, AnswersHelpAndVersionAsTheOnlyArgument) {
+  struct CASE {
+    std::vector<std::string> ARGS;
+    std::string STDIN, CONSOLESTART;
+    std::vector<std::string> NAMES;
+  } CASES[] = {
+      {{"--help"}, "", "Usage: kestrin [FILE]\n", {"--help"}},
+      {{"--version"}, "", "kestrin " KESTRIN_VERSION "\n", {"--help"}},
+      {{"./--help"}, "", BANNER + "No errors in ./--help\n", {"--help", "--help.err", "--help.obp"}},
+      {{"--help", "--version"}, "", BANNER + "No errors in --help\n",
+       {"--help", "--help.err", "--help.obp"}},
+      {{"--HELP"}, "", BANNER + "No such file\n", {"--help"}},
+      {{"-h"}, "", BANNER + "No such file\n", {"--help"}},
+      {{}, "--version\n", BANNER + "Pascal file to compile> No such file\n", {"--help"}},
+  };
+  for (const CASE& C : CASES) {
+    for (VIA HOW : {VIA::INPROCESS, VIA::EXECUTABLE}) {
+      RUN R;
+      R.ARGS = C.ARGS;
+      R.STDIN = C.STDIN;
+      R.FILES = {{"--help", "BEGIN END.\n"}};
+      R.BASE = "--help";
+      R.HOW = HOW;
+      RESULT RES = RUNCOMPILER(R);
+      std::string WHAT = C.ARGS.empty() ? "prompted " + C.STDIN : C.ARGS[0];
+      EXPECT_EQ(RES.STATUS, 0) << WHAT;
+      EXPECT_TRUE(RES.CONSOLE.starts_with(C.CONSOLESTART)) << WHAT << ": " << RES.CONSOLE;
+      EXPECT_EQ(RES.ERRTEXT, "") << WHAT;
+      EXPECT_EQ(RES.NAMES, C.NAMES) << WHAT;
+    }
+  }
+  RUN HELP;
+  HELP.ARGS = {"--help"};
+  RESULT RES = RUNCOMPILER(HELP);
+  EXPECT_NE(RES.CONSOLE.find("--version"), std::string::npos) << RES.CONSOLE;
+  EXPECT_TRUE(RES.CONSOLE.ends_with(".\n")) << RES.CONSOLE;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -149,9 +150,8 @@ OUTCOME COMPILENAMED(const std::string& NAME) {
     OPENSOURCE(INPUTFILENAME);
     FILENAMEPART = BASENAME(INPUTFILENAME);
     OUTPUTFILENAME = FILENAMEPART + ".obp";
-    CREATEFILE(OUTPUTFILE, OUTPUTFILENAME);
     ERRORFILENAME = FILENAMEPART + ".err";
-    CREATEFILE(ERRORFILE, ERRORFILENAME);
+    CREATEOUTPUTS(OUTPUTFILENAME, ERRORFILENAME);
     bool COMPLETE = COMPILEPROGRAM();
     ENDLINE();
     WRITEOUT();
@@ -220,7 +220,36 @@ void ENDRUN() {
 }
 }  // namespace
 
+namespace {
+const char USAGE[] =
+    "Usage: kestrin [FILE]\n"
+    "Compiles the Pascal program FILE into the object file BASE.obp and the\n"
+    "listing BASE.err beside it, BASE being FILE up to the first \".\" of its\n"
+    "last component. Without FILE the name is read from standard input.\n"
+    "\n"
+    "  --help     print this text and exit\n"
+    "  --version  print the version and exit\n"
+    "\n"
+    "Exit status: 0 when the run ended, with or without errors in the program;\n"
+    "1 when a file could not be read or written; 2 when the program is nested\n"
+    "too deeply.\n";
+
+// The answer to a command line of the single argument --help or --version,
+// or null for any other command line.
+const char* INFORMATION(int ARGC, const char* const* ARGV) {
+  if (ARGC != 2) return nullptr;
+  if (std::strcmp(ARGV[1], "--help") == 0) return USAGE;
+  if (std::strcmp(ARGV[1], "--version") == 0) return "kestrin " KESTRIN_VERSION "\n";
+  return nullptr;
+}
+}  // namespace
+
 int COMPILE(int ARGC, const char* const* ARGV, CONSOLE CON) {
+  if (const char* TEXT = INFORMATION(ARGC, ARGV)) {
+    std::fputs(TEXT, CON.OUT);
+    std::fflush(CON.OUT);
+    return EXITOK;
+  }
   std::lock_guard<std::mutex> TURN(COMPILING);
   int STATUS = EXITOK;
   auto BODY = [&] { STATUS = RUN(ARGC, ARGV, CON); };

@@ -253,14 +253,6 @@ void CREATEFILE(TEXTOUT& T, const std::string& NAME) {
   T.NAME = NAME;
   T.N = 0;
   T.MEMORY = nullptr;
-  if (MEMORYRUN) {
-    T.MEMORY = &T == &OUTPUTFILE ? MEMORYRUN->OBJECT : MEMORYRUN->LISTING;
-    return;
-  }
-  if (ISSOURCE(NAME)) {
-    IOMESSAGE = NAME + ": is the source file itself and is not replaced";
-    LEAVEIOFAILURE();
-  }
   int FD = open(NAME.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (FD < 0) IOFAIL(NAME, errno);
   T.F = fdopen(FD, "w");
@@ -274,6 +266,24 @@ void CREATEFILE(TEXTOUT& T, const std::string& NAME) {
       O = FD;
       break;
     }
+}
+
+void CREATEOUTPUTS(const std::string& OBJECTNAME, const std::string& LISTINGNAME) {
+  if (MEMORYRUN) {
+    OUTPUTFILE.NAME = OBJECTNAME;
+    OUTPUTFILE.MEMORY = MEMORYRUN->OBJECT;
+    ERRORFILE.NAME = LISTINGNAME;
+    ERRORFILE.MEMORY = MEMORYRUN->LISTING;
+    OUTPUTFILE.N = ERRORFILE.N = 0;
+    return;
+  }
+  for (const std::string* NAME : {&OBJECTNAME, &LISTINGNAME})
+    if (ISSOURCE(*NAME)) {
+      IOMESSAGE = *NAME + ": is the source file being compiled";
+      LEAVEIOFAILURE();
+    }
+  CREATEFILE(OUTPUTFILE, OBJECTNAME);
+  CREATEFILE(ERRORFILE, LISTINGNAME);
 }
 
 void OPENSOURCE(const std::string& NAME) {

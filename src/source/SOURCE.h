@@ -43,6 +43,10 @@ void USEMEMORY(const INMEMORY& M);
 
 // Whether the source NAME exists; false only when there is no such file.
 bool SOURCEEXISTS(const std::string& NAME);
+// Creates the object file and the listing file, or keeps their texts in
+// memory. Neither is created when one of the names is the source file
+// itself (under its own name, or through a link).
+void CREATEOUTPUTS(const std::string& OBJECTNAME, const std::string& LISTINGNAME);
 void CREATEFILE(TEXTOUT& T, const std::string& NAME);
 void FLUSHFILE(TEXTOUT& T);
 // Writes S on the console at once.

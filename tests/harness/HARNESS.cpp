@@ -414,7 +414,8 @@ static void COLLECT(const std::string& WORK, RESULT& RES) {
   std::error_code EC;
   for (auto IT = fs::recursive_directory_iterator(WORK, EC); !EC && IT != fs::end(IT);
        IT.increment(EC)) {
-    std::string NAME = fs::relative(IT->path(), WORK).string();
+    // Lexically: a link is listed under its own name, not its target's.
+    std::string NAME = IT->path().lexically_relative(WORK).string();
     if (IT->is_symlink()) {
       RES.NAMES.push_back(NAME);
     } else if (IT->is_directory()) {
