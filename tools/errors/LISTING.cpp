@@ -2,7 +2,6 @@
 
 #include <sstream>
 
-#include "MEANINGS.h"
 
 namespace KESTRIN::ERRORS {
 
@@ -95,10 +94,15 @@ LISTING READLISTING(const std::string& TEXT) {
   };
   if (LINES.empty()) return FAULT(0, "empty listing");
   const std::string& LAST = LINES.back();
-  if (LAST.rfind("Compiler errors in ", 0) == 0)
+  const std::string BAD = "Compiler errors in ", GOOD = "No errors in ";
+  if (LAST.rfind(BAD, 0) == 0) {
     L.ERRORS = true;
-  else if (LAST.rfind("No errors in ", 0) != 0)
+    L.SOURCENAME = LAST.substr(BAD.size());
+  } else if (LAST.rfind(GOOD, 0) == 0) {
+    L.SOURCENAME = LAST.substr(GOOD.size());
+  } else {
     return FAULT(LINES.size() - 1, "no summary line");
+  }
   for (size_t I = 0; I + 1 < LINES.size();) {
     if (!LINES[I].empty()) return FAULT(I, "an error report must begin with an empty line");
     REPORT R;
@@ -112,34 +116,11 @@ LISTING READLISTING(const std::string& TEXT) {
   return L;
 }
 
-std::vector<PLACE> LOCATE(const LISTING& L, const std::vector<PIECE>& P, bool& STALE) {
-  std::vector<PLACE> OUT;
-  STALE = false;
-  for (const REPORT& R : L.REPORTS) {
-    bool KNOWN = R.LINE >= 1 && R.LINE <= long(P.size());
-    const PIECE* PC = KNOWN ? &P[R.LINE - 1] : nullptr;
-    if (!KNOWN || PC->TEXT != R.TEXT) STALE = true;
-    for (const MARK& M : R.MARKS) {
-      if (KNOWN)
-        OUT.push_back(PLACE{PC->FILELINE, PC->STARTCOL + M.POS - 1, M.NMR, M.EXACT});
-      else
-        OUT.push_back(PLACE{R.LINE, M.POS, M.NMR, M.EXACT});
-    }
-  }
-  return OUT;
-}
-
 std::string BASENAME(const std::string& NAME) {
   size_t SLASH = NAME.rfind('/');
   size_t START = SLASH == std::string::npos ? 0 : SLASH + 1;
   size_t DOT = NAME.find('.', START);
   return DOT == std::string::npos ? NAME : NAME.substr(0, DOT);
-}
-
-std::string FORMAT(const std::string& FILE, const PLACE& P) {
-  const char* M = MEANING(P.NMR);
-  return FILE + ":" + std::to_string(P.LINE) + ":" + std::to_string(P.COLUMN) + ": error " +
-         std::to_string(P.NMR) + ": " + (M ? M : "(a number the compiler does not report)");
 }
 
 }  // namespace KESTRIN::ERRORS

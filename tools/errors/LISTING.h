@@ -46,30 +46,15 @@ struct LISTING {
   std::string PROBLEM;  // empty when the text has the listing's layout
   std::vector<REPORT> REPORTS;
   bool ERRORS = false;  // the summary reads "Compiler errors in ..."
+  std::string SOURCENAME;  // the source name the summary line ends with
 };
 
 // Reads the text of a listing file; PROBLEM names the first line that
 // does not fit the layout.
 LISTING READLISTING(const std::string& TEXT);
 
-// An error placed in the source file.
-struct PLACE {
-  long LINE = 0;
-  long COLUMN = 0;
-  int NMR = 0;
-  bool EXACT = true;
-};
-
-// Every mark of the listing, in order, placed in the source through its
-// pieces. A listed line the source does not have keeps its listed number
-// and position. STALE is set when a listed line differs from the source.
-std::vector<PLACE> LOCATE(const LISTING& L, const std::vector<PIECE>& P, bool& STALE);
-
 // The base name of the output files for a source name: the last path
 // component up to its first ".", behind the folder part kept whole.
 std::string BASENAME(const std::string& NAME);
-
-// "FILE:LINE:COLUMN: error N: meaning"
-std::string FORMAT(const std::string& FILE, const PLACE& P);
 
 }  // namespace KESTRIN::ERRORS
