@@ -4,7 +4,8 @@
 # there; apt-get runs only for packages that are missing.
 set -euo pipefail
 
-PACKAGES=(g++ make cmake ninja-build libgtest-dev googletest python3)
+PACKAGES=(g++ make cmake ninja-build libgtest-dev googletest python3 nlohmann-json3-dev
+          libedit-dev)
 if [ "$#" -gt 0 ]; then
   PACKAGES=("$@")
 fi

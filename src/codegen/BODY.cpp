@@ -2,6 +2,7 @@
 #include "declarations/DECLARATIONS.h"
 #include "lexer/LEXER.h"
 #include "objectcode/OBJECTCODE.h"
+#include "sourcemap/SOURCEMAP.h"
 #include "statements/STATEMENTS.h"
 
 namespace KESTRIN {
@@ -36,6 +37,7 @@ void COPYPARAMETERS(CTP FPROCP) {
 void BODY(SETOFSYS FSYS, CTP FPROCP) {
   int ENTNAME = FPROCP->PFNAME;
   WRITEHEADER(ENTNAME, FPROCP->NAME);
+  BODYSTART(FPROCP);
   int SEGSIZE = NEXTADDR();
   GENUJPENT(OPC::ENT, 0);
   COPYPARAMETERS(FPROCP);
@@ -46,6 +48,7 @@ void BODY(SETOFSYS FSYS, CTP FPROCP) {
     if (SY != SEMICOLON) break;
     INSYMBOL();
   } while (true);
+  BODYEND(FPROCP);
   INTEST(ENDSY, 13);
   BYTEGEN(OPC::RET);
   PLANTADDR(SEGSIZE + 1, LCMAX - LCAFTERMARKSTACK);

@@ -1,4 +1,5 @@
 #include "core/CORE.h"
+#include "sourcemap/SOURCEMAP.h"
 
 #include <pthread.h>
 
@@ -186,6 +187,7 @@ CTP NEWIDENTIFIER(const ALPHA& NAME, IDCLASS KLASS, STP IDTYPE) {
   P->NAME = NAME;
   P->KLASS = KLASS;
   P->IDTYPE = IDTYPE;
+  NAMEMADE(P);
   return P;
 }
 

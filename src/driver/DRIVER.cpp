@@ -263,8 +263,7 @@ COMPILEOUTPUT COMPILETEXT(const std::string& SOURCENAME, std::string_view TEXT,
                           SOURCEMAP* MAP) {
   std::lock_guard<std::mutex> TURN(COMPILING);
   COMPILEOUTPUT OUT;
-  SOURCEMAP* OUTER = CURRENTMAP;
-  CURRENTMAP = MAP;
+  COLLECTMAP(MAP);
   auto BODY = [&] {
     INITIALISE();
     USEMEMORY({TEXT, &OUT.CONSOLE, &OUT.OBJECT, &OUT.LISTING});
@@ -277,7 +276,7 @@ COMPILEOUTPUT COMPILETEXT(const std::string& SOURCENAME, std::string_view TEXT,
   ONLARGESTACK(BODY);
   ENDRUN();
   USEFILES(stdout);
-  CURRENTMAP = OUTER;
+  COLLECTMAP(nullptr);
   if (OUT.STATUS != EXITOK) {
     OUT.OBJECT.clear();
     OUT.LISTING.clear();

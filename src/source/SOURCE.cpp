@@ -150,6 +150,9 @@ void PUTSTR(TEXTOUT& T, const std::string& S) {
   for (char C : S) PUTCH(T, C);
 }
 
+int32_t FILELINE = 0;
+int LINEOFFSET = 0;
+
 // --------------------------------------------------------------- source
 // The source is read in blocks of 256 KB; a line end is a line feed, a carriage
 // return and line feed, or a lone carriage return. A line is taken from the
@@ -164,6 +167,8 @@ static_assert(1 + (MAXCHCNT + 15) / 16 * 16 <= sizeof LINE);
 unsigned char INBUF[INBUFSIZE + MAXCHCNT + 16];
 size_t INPOS = 0, INLEN = 0;
 bool INATEND = false;
+bool LINECUT = false;  // the last line read ended without a line end
+int32_t CUTLINES = 0;  // lines read so far that continue a longer one
 
 std::string_view INTEXT;  // the source held in memory, or what is left of it
 
@@ -320,11 +325,19 @@ void BEGINLINE() {
     PASSEOLN();
   }
   LINECOUNT++;
+  if (LINECUT) {
+    CUTLINES++;
+    LINEOFFSET += MAXCHCNT;
+  } else {
+    LINEOFFSET = 0;
+  }
+  FILELINE = LINECOUNT - CUTLINES;
   size_t N = TAKELINE(INBUF + INPOS, std::min<size_t>(INLEN - INPOS, MAXCHCNT));
   LINELENGTH = int(N);
   MARKLINEEND();
   INPOS += N;
-  if (INPOS == INLEN || ISLINEEND(INBUF[INPOS])) PASSEOLN();
+  LINECUT = !(INPOS == INLEN || ISLINEEND(INBUF[INPOS]));
+  if (!LINECUT) PASSEOLN();
   CHCNT = 0;
 }
 
@@ -395,6 +408,10 @@ void INITSOURCESTATE() {
   INTEXT = {};
   INPOS = INLEN = 0;
   INATEND = false;
+  LINECUT = false;
+  CUTLINES = 0;
+  FILELINE = 0;
+  LINEOFFSET = 0;
   IOMESSAGE.clear();
 }
 

@@ -75,6 +75,11 @@ void OPENSOURCE(const std::string& NAME);
 void CLOSESOURCE();
 
 // ----------------------------------------------------------- line reader
+// LINECOUNT counts the lines as read, and a line longer than MAXCHCNT is
+// read as several; FILELINE is the current line's number in the file and
+// LINEOFFSET the number of that file line's characters read before it.
+extern int32_t FILELINE;
+extern int LINEOFFSET;
 void BEGINLINE();  // reads the next non-empty line into LINE
 void ENDLINE();    // writes the current line's error report, if any
 void NEXTLINECH(); // NEXTCH past the blank that ends a line

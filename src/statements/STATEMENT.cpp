@@ -5,6 +5,7 @@
 #include "lexer/LEXER.h"
 #include "objectcode/OBJECTCODE.h"
 #include "source/SOURCE.h"
+#include "sourcemap/SOURCEMAP.h"
 #include "statements/STATEMENTS.h"
 #include "symbols/SYMBOLS.h"
 
@@ -25,6 +26,7 @@ void STATEMENT(SETOFSYS FSYS) {
     SKIP(FSYS);
   }
   if (SY != IDENT && !IN(SY, STATBEGSYS)) return;
+  STATEMENTSTART();
   PFCTTEST = false;
   SYMBOLN LSY = SY;
   if (LSY == IDENT) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "source/SOURCE.h"
+#include "sourcemap/SOURCEMAP.h"
 
 namespace KESTRIN {
 
@@ -302,11 +303,13 @@ void ENTERID(CTP FCP) {
   if (!FCP->SCOPE) FCP->SCOPE = S;
   ADDENTRY(S, C, FCP);
   BIND(KEY, S->ROOT, &C);
+  NAMEENTERED(FCP);
 }
 
 void SEARCHSECTION(CTP FCP, CTP& FCP1) {
   const CHAIN* C = FINDCHAIN(FCP, KEYOF(ID));
   FCP1 = C ? C->OLDEST : nullptr;
+  NAMEFOUND(FCP1);
 }
 
 namespace {
@@ -353,9 +356,11 @@ void SEARCHID(SETOFIDS FIDCLS, CTP& FCP) {
     if (!C) continue;
     if (!((FIDCLS.BITS >> C->OLDCLASS) & 1)) break;
     FCP = C->OLDEST;
+    NAMEFOUND(FCP);
     return;
   }
   FCP = SEARCHFROM(B, KEY, FIDCLS);
+  NAMEFOUND(FCP);
 }
 
 void GETBOUNDS(STP FSP, long& FMIN, long& FMAX) {
