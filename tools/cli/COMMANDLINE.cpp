@@ -9,7 +9,7 @@
 
 namespace KESTRIN::CLI {
 
-const char* const VERSION = "1.0";
+const char* const VERSION = KESTRIN_VERSION;
 
 bool COMMAND::HAS(const std::string& NAME) const {
   for (const auto& [N, V] : OPTIONS)
@@ -25,7 +25,9 @@ std::string COMMAND::VALUE(const std::string& NAME) const {
 }
 
 int USAGEERROR(const TOOL& T, const std::string& TEXT) {
-  std::cerr << T.NAME << ": " << TEXT << "\nTry '" << T.NAME << " --help' for more information.\n";
+  const std::string USAGE = T.USAGE;
+  std::cerr << T.NAME << ": " << TEXT << "\n"
+            << USAGE.substr(0, USAGE.find('\n') + 1) << "Try '" << T.NAME << " --help' for more information.\n";
   return EXITUSAGE;
 }
 
@@ -62,14 +64,18 @@ COMMAND PARSE(const TOOL& T, int ARGC, char** ARGV, const std::vector<OPTION>& O
       return C;
     }
     if (O == VERSIONID) {
-      std::cout << T.NAME << " (Kestrin) " << VERSION << "\n";
+      std::cout << T.NAME << " " << VERSION << "\n";
       C.EXIT = EXITOK;
       return C;
     }
     const std::string BAD = optind - 1 < ARGC && optind >= 1 ? ARGV[optind - 1] : "";
     if (O == '?') {
-      C.EXIT = USAGEERROR(T, optopt && optopt < 256 ? std::string("unknown option -") + char(optopt)
-                                                    : "unknown option " + BAD);
+      if (optopt >= FIRST || optopt == HELP || optopt == VERSIONID)
+        C.EXIT = USAGEERROR(T, "option " + BAD.substr(0, BAD.find('=')) + " takes no value");
+      else if (optopt > 0 && optopt < 256)
+        C.EXIT = USAGEERROR(T, std::string("unknown option -") + char(optopt));
+      else
+        C.EXIT = USAGEERROR(T, "unknown option " + BAD);
       return C;
     }
     if (O == ':') {

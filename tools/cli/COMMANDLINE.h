@@ -12,7 +12,7 @@ constexpr int EXITOK = 0;      // the work was done
 constexpr int EXITFAILED = 1;  // the work failed (or found what it reports, such as errors)
 constexpr int EXITUSAGE = 2;   // the command line was wrong
 
-// The version every tool reports, the compiler's own.
+// The version every tool reports ("kestrin-dump 1.0"), the compiler's own.
 extern const char* const VERSION;
 
 struct TOOL {
@@ -43,7 +43,8 @@ struct COMMAND {
 COMMAND PARSE(const TOOL& T, int ARGC, char** ARGV, const std::vector<OPTION>& OPTIONS,
               size_t MINOPERANDS, size_t MAXOPERANDS);
 
-// "TOOL: TEXT" and a pointer to --help on standard error; EXITUSAGE.
+// "TOOL: TEXT", the usage line and a pointer to --help on standard error;
+// EXITUSAGE.
 int USAGEERROR(const TOOL& T, const std::string& TEXT);
 
 // "TOOL: FILE: REASON" on standard error.

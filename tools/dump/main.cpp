@@ -1,83 +1,58 @@
 // kestrin-dump: shows what is in a Kestrin object file.
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
-#include <vector>
 
+#include "cli/COMMANDLINE.h"
 #include "objfile/OBJFILE.h"
 
 namespace {
 
-const char* USAGE =
+namespace CLI = KESTRIN::CLI;
+
+const CLI::TOOL TOOL = {
+    "kestrin-dump",
     "Usage: kestrin-dump [--records] [--summary] FILE.obp\n"
-    "       kestrin-dump --help\n"
     "\n"
     "Checks the object file FILE.obp record by record and prints its program:\n"
     "every routine with its number, name and start address, then one line per\n"
     "instruction with its address, bytes, mnemonic and operands.\n"
     "\n"
-    "  --records  list the records with their decoded fields and checksums\n"
-    "  --summary  one line per routine (number, name, start, code bytes, frame\n"
-    "             size) and the total\n"
-    "  --help     show this text\n"
+    "  --records   list the records with their decoded fields and checksums\n"
+    "  --summary   one line per routine (number, name, start, code bytes, frame\n"
+    "              size) and the total\n"
+    "  -h, --help  show this text\n"
+    "  --version   show the version\n"
     "\n"
     "With --records and --summary both views are printed, records first.\n"
     "A file that breaks the record format is not dumped: every violation is\n"
     "reported on standard error as FILE:LINE: text, and the exit status is 1\n"
     "(--records still lists the records, with the violations marked \"!\").\n"
-    "Exit status 2: wrong arguments or an unreadable file.\n";
+    "Exit status 1 also for a file that cannot be read; 2 for a wrong command\n"
+    "line.\n"};
 
 }  // namespace
 
 int main(int ARGC, char** ARGV) {
-  bool RECORDS = false, SUMMARY = false;
-  std::vector<std::string> FILES;
-  for (int I = 1; I < ARGC; I++) {
-    std::string A = ARGV[I];
-    if (A == "--help" || A == "-h") {
-      std::cout << USAGE;
-      return 0;
-    } else if (A == "--records") {
-      RECORDS = true;
-    } else if (A == "--summary") {
-      SUMMARY = true;
-    } else if (A.size() > 1 && A[0] == '-') {
-      std::cerr << "kestrin-dump: unknown option " << A << "\n" << USAGE;
-      return 2;
-    } else {
-      FILES.push_back(A);
-    }
-  }
-  if (FILES.size() != 1) {
-    std::cerr << "kestrin-dump: " << (FILES.empty() ? "no object file given" : "one object file only")
-              << "\n" << USAGE;
-    return 2;
-  }
-  const std::string& NAME = FILES[0];
-  std::ifstream IN(NAME, std::ios::binary);
-  std::ostringstream TEXT;
-  if (!IN || !(TEXT << IN.rdbuf()) || IN.bad()) {
-    // an empty file reads nothing but is still a file to check
-    std::ifstream PROBE(NAME, std::ios::binary);
-    if (!PROBE || PROBE.peek() != std::char_traits<char>::eof()) {
-      std::cerr << "kestrin-dump: cannot read " << NAME << "\n";
-      return 2;
-    }
-    TEXT.str("");
+  CLI::COMMAND CMD = CLI::PARSE(TOOL, ARGC, ARGV, {{"records", 0, false}, {"summary", 0, false}}, 1, 1);
+  if (CMD.EXIT >= 0) return CMD.EXIT;
+  const bool RECORDS = CMD.HAS("records"), SUMMARY = CMD.HAS("summary");
+  const std::string& NAME = CMD.OPERANDS[0];
+  std::string TEXT, REASON;
+  if (!CLI::READFILE(NAME, TEXT, REASON)) {
+    CLI::REPORT(TOOL, NAME, REASON);
+    return CLI::EXITFAILED;
   }
   namespace K = KESTRIN::OBJFILE;
-  K::OBJECT OBJ = K::READOBJECT(TEXT.str());
+  K::OBJECT OBJ = K::READOBJECT(TEXT);
   if (RECORDS) std::cout << K::DUMPRECORDS(OBJ);
   if (!OBJ.OK()) {
     std::cout.flush();
     std::cerr << K::DUMPPROBLEMS(OBJ, NAME);
-    std::cerr << "kestrin-dump: " << NAME << " is not a valid object file ("
-              << OBJ.PROBLEMS.size() << (OBJ.PROBLEMS.size() == 1 ? " problem" : " problems")
-              << ")\n";
-    return 1;
+    CLI::REPORT(TOOL, NAME, "not a valid object file (" + std::to_string(OBJ.PROBLEMS.size()) +
+                                (OBJ.PROBLEMS.size() == 1 ? " problem)" : " problems)"));
+    return CLI::EXITFAILED;
   }
   if (SUMMARY) std::cout << (RECORDS ? "\n" : "") << K::DUMPSUMMARY(OBJ);
   if (!RECORDS && !SUMMARY) std::cout << K::DUMPPROGRAM(OBJ, NAME);
-  return 0;
+  return CLI::EXITOK;
 }

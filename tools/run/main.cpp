@@ -1,38 +1,38 @@
 // kestrin-run: loads a Kestrin object file and runs it on the host.
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "LISTING.h"
+#include "cli/COMMANDLINE.h"
 #include "run/MACHINE.h"
 
 namespace {
 
-const char* USAGE =
-    "Usage: kestrin-run [--max-steps N] [--trace] FILE.obp\n"
-    "       kestrin-run --help\n"
+namespace CLI = KESTRIN::CLI;
+
+const CLI::TOOL TOOL = {
+    "kestrin-run",
+    "Usage: kestrin-run [--max-steps N] [--trace] [--force] FILE.obp\n"
     "\n"
     "Loads the object file FILE.obp and runs its main program on a model of\n"
     "the target machine, with standard input and output as the program's\n"
-    "console.\n"
+    "console. An object file whose listing beside it (FILE.err) reports\n"
+    "errors is not run.\n"
     "\n"
     "  --max-steps N  stop after N instructions (exit status 3)\n"
     "  --trace        print every instruction on standard error before it\n"
     "                 runs, laid out as kestrin-dump shows it\n"
-    "  --help         show this text\n"
+    "  --force        run even when the listing reports errors\n"
+    "  -h, --help     show this text\n"
+    "  --version      show the version\n"
     "\n"
     "Exit status: 0 when the program ends normally; 1 when the file cannot be\n"
-    "read or loaded (or for wrong arguments); 2 for a runtime error, reported\n"
-    "on standard error with its code address and routine; 3 when the step\n"
-    "limit is reached.\n";
+    "read or loaded, is refused, or the program stops with a runtime error\n"
+    "(reported on standard error with its code address and routine); 2 for a\n"
+    "wrong command line; 3 when the step limit is reached.\n"};
 
-constexpr int EXITLOAD = 1, EXITRUNTIME = 2, EXITSTEPS = 3;
-
-int USAGEERROR(const std::string& TEXT) {
-  std::cerr << "kestrin-run: " << TEXT << "\n" << USAGE;
-  return EXITLOAD;
-}
+constexpr int EXITSTEPS = 3;
 
 bool STEPCOUNT(const std::string& TEXT, long long& N) {
   if (TEXT.empty() || TEXT.size() > 18) return false;
@@ -44,44 +44,45 @@ bool STEPCOUNT(const std::string& TEXT, long long& N) {
   return true;
 }
 
+// The listing the compiler wrote beside the object file NAME, when there
+// is one and it says the program was compiled with errors.
+bool COMPILEDWITHERRORS(const std::string& NAME, std::string& LISTING) {
+  LISTING = KESTRIN::ERRORS::BASENAME(NAME) + ".err";
+  std::string TEXT, REASON;
+  if (!CLI::READFILE(LISTING, TEXT, REASON)) return false;
+  KESTRIN::ERRORS::LISTING L = KESTRIN::ERRORS::READLISTING(TEXT);
+  return L.PROBLEM.empty() && L.ERRORS;
+}
+
 }  // namespace
 
 int main(int ARGC, char** ARGV) {
   namespace R = KESTRIN::RUN;
   R::OPTIONS OPT;
-  std::vector<std::string> FILES;
-  for (int I = 1; I < ARGC; I++) {
-    std::string A = ARGV[I];
-    if (A == "--help" || A == "-h") {
-      std::cout << USAGE;
-      return 0;
-    } else if (A == "--trace") {
-      OPT.TRACE = &std::cerr;
-    } else if (A == "--max-steps" || A.starts_with("--max-steps=")) {
-      std::string N = A.size() > 11 ? A.substr(12) : (I + 1 < ARGC ? ARGV[++I] : "");
-      if (!STEPCOUNT(N, OPT.MAXSTEPS)) return USAGEERROR("--max-steps needs a number of steps");
-    } else if (A.size() > 1 && A[0] == '-') {
-      return USAGEERROR("unknown option " + A);
-    } else {
-      FILES.push_back(A);
-    }
-  }
-  if (FILES.size() != 1)
-    return USAGEERROR(FILES.empty() ? "no object file given" : "one object file only");
+  CLI::COMMAND CMD = CLI::PARSE(TOOL, ARGC, ARGV,
+                                {{"max-steps", 0, true}, {"trace", 0, false}, {"force", 0, false}}, 1, 1);
+  if (CMD.EXIT >= 0) return CMD.EXIT;
+  if (CMD.HAS("trace")) OPT.TRACE = &std::cerr;
+  if (CMD.HAS("max-steps") && !STEPCOUNT(CMD.VALUE("max-steps"), OPT.MAXSTEPS))
+    return CLI::USAGEERROR(TOOL, "--max-steps needs a number of steps");
 
-  const std::string& NAME = FILES[0];
-  std::ifstream IN(NAME, std::ios::binary);
-  std::ostringstream TEXT;
-  if (!IN || (IN.peek() != std::char_traits<char>::eof() && !(TEXT << IN.rdbuf()))) {
-    std::cerr << "kestrin-run: cannot read " << NAME << "\n";
-    return EXITLOAD;
+  const std::string& NAME = CMD.OPERANDS[0];
+  std::string TEXT, REASON, LISTING;
+  if (!CLI::READFILE(NAME, TEXT, REASON)) {
+    CLI::REPORT(TOOL, NAME, REASON);
+    return CLI::EXITFAILED;
+  }
+  if (!CMD.HAS("force") && COMPILEDWITHERRORS(NAME, LISTING)) {
+    CLI::REPORT(TOOL, NAME, "not run: " + LISTING + " reports errors in the compilation"
+                            " (kestrin-errors " + LISTING + " shows them; --force runs it anyway)");
+    return CLI::EXITFAILED;
   }
   R::PROGRAM PROG;
   std::vector<std::string> PROBLEMS;
-  if (!R::LOAD(TEXT.str(), PROG, PROBLEMS)) {
+  if (!R::LOAD(TEXT, PROG, PROBLEMS)) {
     for (const std::string& P : PROBLEMS) std::cerr << NAME << ": " << P << "\n";
-    std::cerr << "kestrin-run: " << NAME << " cannot be loaded\n";
-    return EXITLOAD;
+    CLI::REPORT(TOOL, NAME, "cannot be loaded");
+    return CLI::EXITFAILED;
   }
 
   std::ios::sync_with_stdio(false);
@@ -92,14 +93,14 @@ int main(int ARGC, char** ARGV) {
   std::string WHERE = " at " + std::to_string(RES.ADDRESS) + " in " +
                       (RES.ROUTINE.empty() ? std::string("(no name)") : RES.ROUTINE);
   switch (RES.END) {
-    case R::OUTCOME::FINISHED: return 0;
+    case R::OUTCOME::FINISHED: return CLI::EXITOK;
     case R::OUTCOME::RUNTIMEERROR:
       std::cerr << "kestrin-run: runtime error" << WHERE << ": " << RES.MESSAGE << "\n";
-      return EXITRUNTIME;
+      return CLI::EXITFAILED;
     case R::OUTCOME::STEPLIMIT:
       std::cerr << "kestrin-run: " << RES.MESSAGE << WHERE << " (--max-steps)\n";
       return EXITSTEPS;
     case R::OUTCOME::STOPPED: break;  // not asked for here
   }
-  return EXITRUNTIME;
+  return CLI::EXITFAILED;
 }

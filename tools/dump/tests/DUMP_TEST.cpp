@@ -137,7 +137,7 @@ TEST(CommandLine, ABadFileIsReportedNotDumped) {
   EXPECT_EQ(R.OUT, "");
   EXPECT_EQ(R.ERR, F + ":2: checksum 1C is wrong, the fields call for 1D\n" + F +
                        ":4: line after the end record \"P9\"\nkestrin-dump: " + F +
-                       " is not a valid object file (2 problems)\n");
+                       ": not a valid object file (2 problems)\n");
   R = RUN("--records " + F);
   EXPECT_EQ(R.STATUS, 1);
   EXPECT_NE(R.OUT.find("check 1C bad (1D)"), std::string::npos) << R.OUT;
@@ -153,8 +153,8 @@ TEST(CommandLine, UsageAndArgumentErrors) {
   EXPECT_EQ(RUN("--bogus " + GOLDEN + "/DEMO.obp").STATUS, 2);
   EXPECT_EQ(RUN(GOLDEN + "/DEMO.obp " + GOLDEN + "/DEMO.obp").STATUS, 2);
   R = RUN(GOLDEN + "/NO-SUCH-FILE.obp");
-  EXPECT_EQ(R.STATUS, 2);
-  EXPECT_NE(R.ERR.find("cannot read"), std::string::npos) << R.ERR;
+  EXPECT_EQ(R.STATUS, 1);
+  EXPECT_EQ(R.ERR, "kestrin-dump: " + GOLDEN + "/NO-SUCH-FILE.obp: No such file or directory\n");
   std::string EMPTY = testing::TempDir() + "/kestrin-dump-empty.obp";
   WRITE(EMPTY, "");
   R = RUN(EMPTY);

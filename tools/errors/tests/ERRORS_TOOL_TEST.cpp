@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "../ERRORSDOC.h"
+#include "../../cli/tests/SHELLFOLDER.h"
 #include "DIAGNOSTICS.h"
 #include "LISTING.h"
 #include "MEANINGS.h"
@@ -104,43 +105,15 @@ TEST(Listing, BaseNameFollowsTheCompiler) {
 }
 
 // Whole runs in a fresh folder: the compiler, then kestrin-errors.
-struct TOOLRUN {
-  std::string OUT, ERR;
-  int STATUS = -1;
-};
+using KTESTCLI::TOOLRUN;
 
-class Runs : public ::testing::Test {
+class Runs : public KTESTCLI::SHELLFOLDER {
  protected:
-  void SetUp() override {
-    char T[] = "/tmp/kestrin-errors-XXXXXX";
-    ASSERT_NE(mkdtemp(T), nullptr);
-    DIR = T;
-  }
-  void TearDown() override { FS::remove_all(DIR); }
-  void WRITE(const std::string& NAME, const std::string& TEXT) {
-    std::ofstream(DIR + "/" + NAME, std::ios::binary) << TEXT;
-  }
-  std::string READ(const std::string& NAME) {
-    std::ifstream IN(DIR + "/" + NAME, std::ios::binary);
-    std::ostringstream S;
-    S << IN.rdbuf();
-    return S.str();
-  }
-  TOOLRUN SH(const std::string& COMMAND) {
-    std::string LINE = "cd '" + DIR + "' && " + COMMAND + " >out.txt 2>err.txt </dev/null";
-    int RC = std::system(LINE.c_str());
-    TOOLRUN R;
-    R.STATUS = WIFEXITED(RC) ? WEXITSTATUS(RC) : -1;
-    R.OUT = READ("out.txt");
-    R.ERR = READ("err.txt");
-    return R;
-  }
   TOOLRUN COMPILEANDLIST(const std::string& NAME, const std::string& SOURCE, const std::string& OPTIONS) {
     WRITE(NAME, SOURCE);
     SH(std::string(KESTRIN_EXE) + " '" + NAME + "'");
     return SH(std::string(KESTRIN_ERRORS_EXE) + OPTIONS + " '" + NAME + "'");
   }
-  std::string DIR;
 };
 
 const std::string ERRORSEXE = std::string(KESTRIN_ERRORS_EXE);

@@ -41,7 +41,7 @@ TEST(HostMemory, EntInTheMiddleOfARoutineIsARuntimeError) {
   std::string F = TEMPFOLDER();
   WRITEFILE(F + "/POC.obp", MIDROUTINEENT);
   RUN X = EXECUTE(F, KESTRIN_RUN_EXE, "POC.obp");
-  EXPECT_EQ(X.STATUS, 2);
+  EXPECT_EQ(X.STATUS, 1);
   EXPECT_EQ(X.ERR,
             "kestrin-run: runtime error at 10 in POC: ENT that is not the first instruction "
             "the routine executes\n");

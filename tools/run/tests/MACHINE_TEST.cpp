@@ -82,10 +82,10 @@ const FAULTCASE FAULTS[] = {
 
 class Fault : public testing::TestWithParam<FAULTCASE> {};
 
-TEST_P(Fault, StopsWithStatus2AndOneLineNamingAddressAndRoutine) {
+TEST_P(Fault, StopsWithStatus1AndOneLineNamingAddressAndRoutine) {
   const FAULTCASE& C = GetParam();
   RUN R = COMPILEANDRUN(std::string("PROGRAM T;\n") + C.SOURCE, C.INPUT);
-  EXPECT_EQ(R.STATUS, 2) << R.ERR;
+  EXPECT_EQ(R.STATUS, 1) << R.ERR;
   EXPECT_EQ(R.OUT, C.OUTPUT);
   std::smatch M;
   ASSERT_TRUE(std::regex_match(R.ERR, M, std::regex("kestrin-run: runtime error at [0-9]+ in (\\w+): (.*)\n")))
@@ -283,7 +283,7 @@ TEST(CommandLine, ExitStatusesAndTheirMessages) {
   R = EXECUTE(F, KESTRIN_RUN_EXE, "BAD.obp");
   EXPECT_EQ(R.STATUS, 1);
   EXPECT_NE(R.ERR.find("BAD.obp: line 2: "), std::string::npos) << R.ERR;
-  EXPECT_TRUE(R.ERR.ends_with("kestrin-run: BAD.obp cannot be loaded\n")) << R.ERR;
+  EXPECT_TRUE(R.ERR.ends_with("kestrin-run: BAD.obp: cannot be loaded\n")) << R.ERR;
 
   R = EXECUTE(F, KESTRIN_RUN_EXE, "JUMP.obp");
   EXPECT_EQ(R.STATUS, 1);
@@ -291,18 +291,18 @@ TEST(CommandLine, ExitStatusesAndTheirMessages) {
 
   R = EXECUTE(F, KESTRIN_RUN_EXE, "NONE.obp");
   EXPECT_EQ(R.STATUS, 1);
-  EXPECT_EQ(R.ERR, "kestrin-run: cannot read NONE.obp\n");
+  EXPECT_EQ(R.ERR, "kestrin-run: NONE.obp: No such file or directory\n");
 
   for (const char* ARGS : {"", "OK.obp LOOP.obp", "--max-steps OK.obp", "--max-steps -5 OK.obp",
                            "--fast OK.obp"}) {
     R = EXECUTE(F, KESTRIN_RUN_EXE, ARGS);
-    EXPECT_EQ(R.STATUS, 1) << ARGS;
+    EXPECT_EQ(R.STATUS, 2) << ARGS;
     EXPECT_NE(R.ERR.find("Usage: kestrin-run"), std::string::npos) << ARGS;
     EXPECT_EQ(R.OUT, "") << ARGS;
   }
   R = EXECUTE(F, KESTRIN_RUN_EXE, "--help");
   EXPECT_EQ(R.STATUS, 0);
-  EXPECT_TRUE(R.OUT.starts_with("Usage: kestrin-run [--max-steps N] [--trace] FILE.obp\n"));
+  EXPECT_TRUE(R.OUT.starts_with("Usage: kestrin-run [--max-steps N] [--trace] [--force] FILE.obp\n"));
   std::filesystem::remove_all(F);
 }
 
