@@ -29,8 +29,9 @@ Every name is unique in its first 8 characters, every line is at most 120
 characters long, and no frame comes near 32767 bytes. Every size has the
 same shape: units of 400 lines (a procedure with three functions inside)
 and a main body that calls them, so programs of 100,000 lines and more have
-more than 255 routines and their routine numbers wrap, which the compiler
-allows. The line count is exact.
+more than 255 routines and their routine numbers wrap; the compiler
+reports that (252), and code past 32767 bytes (253), once each, and
+writes the same object as without the reports. The line count is exact.
 """
 import argparse
 import functools

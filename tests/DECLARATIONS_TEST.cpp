@@ -128,8 +128,8 @@ TEST(Declarations, SizesEveryKindOfType) {
       // A constant without type as lower bound: size 2, and its nil host
       // is not the upper bound's INTEGER.
       {"CONST U = UNDEF;", "U..5", 2, {104, 107}},
-      // Sizes are 16-bit: 80000 is kept as 14464.
-      {"", "ARRAY [1..200] OF ARRAY [1..200] OF INTEGER", 14464, {}},
+      // Sizes are 16-bit: 80000 is kept as 14464, and reported.
+      {"", "ARRAY [1..200] OF ARRAY [1..200] OF INTEGER", 14464, {254}},
   };
   for (const CASE& C : CASES) {
     std::string WHY = C.DECLS + " VAR V: " + C.TYPE.substr(0, 60);

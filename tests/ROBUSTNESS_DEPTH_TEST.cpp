@@ -42,9 +42,20 @@ std::string CAT(const PIECES&... P) {
   return OUT;
 }
 
-void EXPECTCLEAN(const RESULT& RES, const std::string& WHAT) {
+// Compiled in order. A large program passes the target's limits, and
+// those are all its listing may report: 252 once it has a routine
+// numbered past 255, 253 once its code passes 32767 bytes.
+void EXPECTCOMPILED(const RESULT& RES, const std::string& WHAT) {
   EXPECT_EQ(RES.STATUS, 0) << WHAT << "\n" << RES.ERRTEXT.substr(0, 600);
-  EXPECT_EQ(RES.LISTING.substr(0, 600), "No errors in T.PAS\n") << WHAT;
+  std::vector<int> LIMITS;
+  if (RES.OBJ.ROUTINES.size() > 256) LIMITS.push_back(252);
+  if (RES.OBJ.IMAGE.size() > size_t(KESTRIN::MAXADDR) + 1) LIMITS.push_back(253);
+  std::vector<int> NUMS = RES.ERRNUMS();
+  std::sort(NUMS.begin(), NUMS.end());
+  EXPECT_EQ(NUMS, LIMITS) << WHAT << "\n" << RES.LISTING.substr(0, 600);
+  if (LIMITS.empty()) {
+    EXPECT_EQ(RES.LISTING.substr(0, 600), "No errors in T.PAS\n") << WHAT;
+  }
   EXPECT_TRUE(RES.OBJECT.ends_with("P9\n")) << WHAT;
 }
 
@@ -85,7 +96,7 @@ TEST(RobustnessDepth, CompilesAHundredThousandLevelsOfEveryNesting) {
   };
   for (const DEEPCASE& C : CASES) {
     RESULT RES = COMPILE(C.SOURCE, VIA::EXECUTABLE);
-    EXPECTCLEAN(RES, C.WHAT);
+    EXPECTCOMPILED(RES, C.WHAT);
     if (!C.SAMEAS.empty() && RES.STATUS == 0) {
       EXPECT_EQ(SHOW(RES.MAINCODE()), SHOW(COMPILE(C.SAMEAS).MAINCODE())) << C.WHAT;
     }
@@ -150,7 +161,7 @@ double COMPILETIME(const std::string& SOURCE) {
   auto START = std::chrono::steady_clock::now();
   RESULT RES = COMPILE(SOURCE, VIA::EXECUTABLE);
   double T = std::chrono::duration<double>(std::chrono::steady_clock::now() - START).count();
-  EXPECTCLEAN(RES, std::to_string(SOURCE.size()) + " bytes");
+  EXPECTCOMPILED(RES, std::to_string(SOURCE.size()) + " bytes");
   return T;
 }
 

@@ -57,7 +57,7 @@ bool STRUCTURED(STP FSP) { return FSP->FORM == ARRAYS || FSP->FORM == RECORDS; }
 // temporary of the calling frame; a string constant is copied into it.
 void TEMPORARYACTUAL() {
   int SIZE = GATTR.TYPTR->SIZE;
-  LC = ADDRRANGE(LC + SIZE);
+  ADDTOLC(SIZE);
   if (LC > LCMAX) LCMAX = LC;
   if (GATTR.KIND == CST && ISSTRING(GATTR.TYPTR)) {
     LDAGEN(0, LC);

@@ -2,6 +2,7 @@
 #include "declarations/DECLARATIONS.h"
 #include "lexer/LEXER.h"
 #include "objectcode/OBJECTCODE.h"
+#include "source/SOURCE.h"
 #include "sourcemap/SOURCEMAP.h"
 #include "statements/STATEMENTS.h"
 
@@ -36,6 +37,11 @@ void COPYPARAMETERS(CTP FPROCP) {
 // copies, statements { ";" statements } END, RET
 void BODY(SETOFSYS FSYS, CTP FPROCP) {
   int ENTNAME = FPROCP->PFNAME;
+  // The header's number field and the call instructions hold one byte.
+  if (ENTNAME > 255 && !ROUTINELIMITREPORTED) {
+    ROUTINELIMITREPORTED = true;
+    ERROR(252);
+  }
   WRITEHEADER(ENTNAME, FPROCP->NAME);
   BODYSTART(FPROCP);
   int SEGSIZE = NEXTADDR();
@@ -51,6 +57,10 @@ void BODY(SETOFSYS FSYS, CTP FPROCP) {
   BODYEND(FPROCP);
   INTEST(ENDSY, 13);
   BYTEGEN(OPC::RET);
+  if (FRAMELIMIT == PASTLIMIT) {
+    FRAMELIMIT = LIMITREPORTED;
+    ERROR(254);
+  }
   PLANTADDR(SEGSIZE + 1, LCMAX - LCAFTERMARKSTACK);
 }
 

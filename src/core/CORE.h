@@ -222,6 +222,10 @@ extern ERRELEM ERRLIST[ERRMAX + 1]; // ERRLIST[1..10]
 extern ADDRRANGE LC;
 extern ADDRRANGE IC;
 extern int32_t ICN;
+// The buffered bytes the emitters may hold before they look up from their
+// short path: 30, or fewer while the next byte would be the first code byte
+// past MAXADDR and that has not been reported (error 253).
+extern int32_t CODEROOM;
 extern uint8_t CODEBUF[30];
 extern int32_t SUMCHECK;
 extern int32_t NPROC;
@@ -238,6 +242,24 @@ extern int SAVETOP;
 extern CTP DISPLAY[DISPLIMIT + 1];
 extern ATTR GATTR;
 extern ALPHA NA[13];
+
+// The target's limits are reported, never enforced: every stored value
+// still takes its low bits. The frame of the block being compiled is
+// WITHINLIMIT while LC has never passed MAXADDR, so that LC is then the
+// frame's whole size; PASTLIMIT once an addition took it past (a frame that
+// wraps back below stays so); LIMITREPORTED once error 254 was reported
+// for it. Each block starts WITHINLIMIT.
+enum LIMITSTATE : uint8_t { WITHINLIMIT, PASTLIMIT, LIMITREPORTED };
+extern LIMITSTATE FRAMELIMIT;
+extern bool ROUTINELIMITREPORTED;  // error 252 made in this run
+extern bool CODELIMITREPORTED;     // error 253 made in this run
+
+// LC := LC + SIZE, stored modulo 65536; the frame is marked when the whole
+// sum passes MAXADDR.
+inline void ADDTOLC(int64_t SIZE) {
+  if (FRAMELIMIT == WITHINLIMIT && LC + SIZE > MAXADDR) FRAMELIMIT = PASTLIMIT;
+  LC = ADDRRANGE(LC + SIZE);
+}
 
 // The eight symbol sets, filled once per run by the driver.
 extern SETOFSYS CONSTBEGSYS, SIMPTYPEBEGSYS, TYPEBEGSYS, TYPEDELS,

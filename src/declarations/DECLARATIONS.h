@@ -31,7 +31,13 @@ STP STRINGTYPE(int32_t LENGTH);  // the type of a string constant
 // type denoters
 void TYP(SETOFSYS FSYS, STP& FSP, ADDRRANGE& FSIZE);
 void SIMPLETYPE(SETOFSYS FSYS, STP& FSP, ADDRRANGE& FSIZE);
-void FIELDLIST(SETOFSYS FSYS, ADDRRANGE& DISPL);
+// The end of the fields laid out so far: the offset as stored, modulo
+// 65536, and the same sum taken whole, which decides the limit report.
+struct FIELDEND {
+  ADDRRANGE DISPL = 0;
+  int64_t WHOLE = 0;
+};
+void FIELDLIST(SETOFSYS FSYS, FIELDEND& END);
 
 // blocks
 void BLOCK(SETOFSYS FSYS, SYMBOLN FSY, CTP FPROCP);

@@ -8,6 +8,24 @@ namespace KESTRIN {
 namespace {
 bool STRUCTURED(STP FSP) { return FSP && (FSP->FORM == ARRAYS || FSP->FORM == RECORDS); }
 
+// A parameter's slot: its type's size for a value parameter of a type that
+// is neither structured nor 1 byte long, else 2 bytes (an address, a
+// 1-byte value, or a parameter whose type names no type).
+int SLOTSIZE(IDKIND KIND, STP LSP) {
+  return LSP && KIND == ACTUAL && !STRUCTURED(LSP) && LSP->SIZE != 1 ? LSP->SIZE : 2;
+}
+
+// The frame a forward heading laid out for its parameters, slots and copy
+// areas, taken whole as the heading added them to LC.
+int64_t PARAMETERAREA(CTP FIRST) {
+  int64_t END = LCAFTERMARKSTACK;
+  for (CTP P = FIRST; P != nullptr; P = P->NEXT) {
+    END += SLOTSIZE(P->VKIND, P->IDTYPE);
+    if (P->VKIND == ACTUAL && STRUCTURED(P->IDTYPE)) END += P->IDTYPE->SIZE;
+  }
+  return END;
+}
+
 // One parameter group: [ VAR ] identifier { "," identifier } ":" type
 // identifier. The group's names are chained in front of LCP1, the chain of
 // all parameters so far from the last to the first, once the group is
@@ -49,9 +67,8 @@ void PARAMETERGROUP(SETOFSYS FSYS, CTP& LCP1) {
     CTP LCP;
     SEARCHID({TYPES}, LCP);
     STP LSP = LCP->IDTYPE;
-    int LEN = 2;
-    if (LSP && LKIND == ACTUAL && !STRUCTURED(LSP) && LSP->SIZE != 1) LEN = LSP->SIZE;
-    LC = ADDRRANGE(LC + COUNT * LEN);
+    int LEN = SLOTSIZE(LKIND, LSP);
+    ADDTOLC(int64_t(COUNT) * LEN);
     ADDRRANGE END = LC;
     for (CTP P = GROUP; P != nullptr; P = P->NEXT) {
       P->IDTYPE = LSP;
@@ -103,7 +120,7 @@ void PARAMETERLIST(SETOFSYS FSY, CTP& FPAR, bool FORW, SETOFSYS FSYS) {
   while (LCP1) {
     CTP PREV = LCP1->NEXT;
     if (LCP1->VKIND == ACTUAL && STRUCTURED(LCP1->IDTYPE)) {
-      LC = ADDRRANGE(LC + LCP1->IDTYPE->SIZE);
+      ADDTOLC(LCP1->IDTYPE->SIZE);
       LCP1->VADDR = LC;
     }
     LCP1->NEXT = ORDERED;
@@ -140,6 +157,7 @@ CTP ROUTINEENTRY(SYMBOLN FSY, bool& FORW) {
     for (CTP P = LCP->NEXT; P != nullptr; P = P->NEXT)
       if (P->IDTYPE && P->VADDR > HIGHEST) HIGHEST = P->VADDR;
     LC = ADDRRANGE(HIGHEST);
+    if (PARAMETERAREA(LCP->NEXT) > MAXADDR) FRAMELIMIT = PASTLIMIT;
   }
   if (NAMED) INSYMBOL();
   return LCP;
@@ -217,7 +235,9 @@ void ROUTINEBLOCK(SETOFSYS FSYS, CTP LCP) {
 //     ( FORWARD ";" | EXTERN "=" number ";" | block ";" )
 void PROCDECLARATION(SYMBOLN FSY, SETOFSYS FSYS) {
   ADDRRANGE LLC = LC;
+  LIMITSTATE LFRAMELIMIT = FRAMELIMIT;
   LC = LCAFTERMARKSTACK;
+  FRAMELIMIT = WITHINLIMIT;
   bool FORW;
   CTP LCP = ROUTINEENTRY(FSY, FORW);
   int OLDLEVEL = LEVEL, OLDTOP = TOP;
@@ -259,6 +279,7 @@ void PROCDECLARATION(SYMBOLN FSY, SETOFSYS FSYS) {
   TOP = OLDTOP;
   SAVETOP = TOP;
   LC = LLC;
+  FRAMELIMIT = LFRAMELIMIT;
 }
 
 }  // namespace KESTRIN

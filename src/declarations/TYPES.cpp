@@ -1,4 +1,7 @@
 #include "declarations/DECLARATIONS.h"
+
+#include <algorithm>
+
 #include "lexer/LEXER.h"
 #include "source/SOURCE.h"
 #include "symbols/SYMBOLS.h"
@@ -7,6 +10,25 @@ namespace KESTRIN {
 
 namespace {
 bool ORDINAL(STP FSP) { return FSP->FORM == SCALAR || FSP->FORM == SUBRANGE; }
+
+// A type's size taken whole passes what the target can address: error 254,
+// once for the type denoter. The stored size keeps its low 16 bits.
+void TESTDATALIMIT(int64_t WHOLE) {
+  if (WHOLE > MAXADDR) ERROR(254);
+}
+
+// WHOLE times COUNT, held within +-2^40 so that no product of bounds of
+// 32 bits overflows; any value that large is past every limit.
+int64_t TIMESCOUNT(int64_t WHOLE, int64_t COUNT) {
+  constexpr __int128 BOUND = __int128(1) << 40;
+  return int64_t(std::clamp(__int128(WHOLE) * COUNT, -BOUND, BOUND));
+}
+
+// D moves on by SIZE bytes, stored and whole.
+void ADVANCE(FIELDEND& D, int64_t SIZE) {
+  D.DISPL = ADDRRANGE(D.DISPL + SIZE);
+  D.WHOLE += SIZE;
+}
 
 // ( C1, C2, ..., Cn ): the constants go into the scope of the block being
 // declared, even inside a record's field list.
@@ -174,7 +196,10 @@ STP ARRAYTYPE(SETOFSYS FSYS) {
   STP ELEMENT;
   ADDRRANGE SIZE;
   TYP(FSYS, ELEMENT, SIZE);
+  // The whole size follows the stored one: the element's size times the
+  // element counts of the indexes, the outermost descriptor's in the end.
   STP INNER = ELEMENT;
+  int64_t WHOLE = SIZE, OUTERWHOLE = SIZE;
   while (LSP) {
     STP OUTER = LSP->STYPE;
     LSP->STYPE = INNER;
@@ -183,10 +208,13 @@ STP ARRAYTYPE(SETOFSYS FSYS) {
       GETBOUNDS(LSP->INXTYPE, LMIN, LMAX);
       SIZE = ADDRRANGE(int64_t(SIZE) * (LMAX - LMIN + 1));
       LSP->SIZE = SIZE;
+      WHOLE = TIMESCOUNT(WHOLE, int64_t(LMAX) - LMIN + 1);
     }
+    OUTERWHOLE = LSP->INXTYPE ? WHOLE : LSP->SIZE;
     INNER = LSP;
     LSP = OUTER;
   }
+  TESTDATALIMIT(OUTERWHOLE);
   return INNER;
 }
 
@@ -201,9 +229,10 @@ STP RECORDTYPE(SETOFSYS FSYS) {
   } else {
     ERROR(250);
   }
-  ADDRRANGE DISPL = 0;
-  FIELDLIST(FSYS - SETOFSYS{SEMICOLON} + SETOFSYS{ENDSY}, DISPL);
-  STP LSP = NEWSTRUCTURE(RECORDS, DISPL);
+  FIELDEND END;
+  FIELDLIST(FSYS - SETOFSYS{SEMICOLON} + SETOFSYS{ENDSY}, END);
+  TESTDATALIMIT(END.WHOLE);
+  STP LSP = NEWSTRUCTURE(RECORDS, END.DISPL);
   LSP->FSTFLD = DISPLAY[TOP];
   TOP = OLDTOP;
   INTEST(ENDSY, 13);
@@ -241,7 +270,7 @@ void TYP(SETOFSYS FSYS, STP& FSP, ADDRRANGE& FSIZE) {
 
 namespace {
 // the tag of a variant part: CASE [ tag field ":" ] type identifier OF
-STP VARIANTTAG(SETOFSYS FSYS, ADDRRANGE& DISPL) {
+STP VARIANTTAG(SETOFSYS FSYS, FIELDEND& END) {
   STP TAGTYPE = nullptr;
   if (SY != IDENT) {
     ERROR(2);
@@ -257,7 +286,7 @@ STP VARIANTTAG(SETOFSYS FSYS, ADDRRANGE& DISPL) {
     return LCP->IDTYPE;
   }
   CTP TAG = NEWIDENTIFIER(ID, FIELD, nullptr);
-  TAG->VADDR = DISPL;
+  TAG->VADDR = END.DISPL;
   ENTERID(TAG);
   INSYMBOL();
   INTEST(COLON, 5);
@@ -269,7 +298,7 @@ STP VARIANTTAG(SETOFSYS FSYS, ADDRRANGE& DISPL) {
   SEARCHID({TYPES}, LCP);
   TAGTYPE = LCP->IDTYPE;
   if (TAGTYPE) {
-    DISPL = ADDRRANGE(DISPL + TAGTYPE->SIZE);
+    ADVANCE(END, TAGTYPE->SIZE);
     if (ORDINAL(TAGTYPE) || ISSTRING(TAGTYPE)) {
       if (ISSTRING(TAGTYPE)) ERROR(399);
       TAG->IDTYPE = TAGTYPE;
@@ -283,11 +312,12 @@ STP VARIANTTAG(SETOFSYS FSYS, ADDRRANGE& DISPL) {
 
 // variant part: the variants all start behind the tag and overlay each
 // other; the part ends at the largest end of any variant
-void VARIANTPART(SETOFSYS FSYS, ADDRRANGE& DISPL) {
+void VARIANTPART(SETOFSYS FSYS, FIELDEND& END) {
   INSYMBOL();
-  STP TAGTYPE = VARIANTTAG(FSYS, DISPL);
+  STP TAGTYPE = VARIANTTAG(FSYS, END);
   INTEST(OFSY, 8);
-  ADDRRANGE MINSIZE = DISPL, MAXSIZE = DISPL;
+  // the largest end as stored and, apart, the largest whole end
+  FIELDEND MINSIZE = END, MAXSIZE = END;
   for (;;) {
     for (;;) {
       STP LSP;
@@ -299,8 +329,9 @@ void VARIANTPART(SETOFSYS FSYS, ADDRRANGE& DISPL) {
     }
     INTEST(COLON, 5);
     INTEST(LPARENT, 9);
-    FIELDLIST(FSYS + SETOFSYS{RPARENT, SEMICOLON}, DISPL);
-    if (DISPL > MAXSIZE) MAXSIZE = DISPL;
+    FIELDLIST(FSYS + SETOFSYS{RPARENT, SEMICOLON}, END);
+    if (END.DISPL > MAXSIZE.DISPL) MAXSIZE.DISPL = END.DISPL;
+    if (END.WHOLE > MAXSIZE.WHOLE) MAXSIZE.WHOLE = END.WHOLE;
     if (SY == RPARENT) {
       INSYMBOL();
       TEST1(FSYS + SETOFSYS{SEMICOLON}, 6);
@@ -308,16 +339,16 @@ void VARIANTPART(SETOFSYS FSYS, ADDRRANGE& DISPL) {
       ERROR(4);
     }
     if (SY != SEMICOLON) break;
-    DISPL = MINSIZE;
+    END = MINSIZE;
     INSYMBOL();
   }
-  DISPL = MAXSIZE;
+  END = MAXSIZE;
 }
 }  // namespace
 
 // field list = [ fixed part ] [ variant part ]. Inside one declaration
 // a, b, c: T the last name gets the lowest offset.
-void FIELDLIST(SETOFSYS FSYS, ADDRRANGE& DISPL) {
+void FIELDLIST(SETOFSYS FSYS, FIELDEND& END) {
   NESTING GUARD;
   TEST2({IDENT, CASESY}, 19, FSYS);
   CTP LAST = nullptr;  // the fields so far, chained backwards through NEXT
@@ -343,8 +374,8 @@ void FIELDLIST(SETOFSYS FSYS, ADDRRANGE& DISPL) {
     TYP(FSYS + SETOFSYS{SEMICOLON, CASESY}, LSP, LSIZE);
     for (CTP LCP = LAST; LCP != BEFORE; LCP = LCP->NEXT) {
       LCP->IDTYPE = LSP;
-      LCP->VADDR = DISPL;
-      DISPL = ADDRRANGE(DISPL + LSIZE);
+      LCP->VADDR = END.DISPL;
+      ADVANCE(END, LSIZE);
     }
     if (SY == SEMICOLON) {
       INSYMBOL();
@@ -359,7 +390,7 @@ void FIELDLIST(SETOFSYS FSYS, ADDRRANGE& DISPL) {
     FORWARD = LAST;
     LAST = PREV;
   }
-  if (SY == CASESY) VARIANTPART(FSYS, DISPL);
+  if (SY == CASESY) VARIANTPART(FSYS, END);
 }
 
 }  // namespace KESTRIN

@@ -1,5 +1,6 @@
 #include "objectcode/OBJECTCODE.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "source/SOURCE.h"
@@ -143,10 +144,23 @@ void HEXOUT(int64_t WORD) {
   PUTCH(OUTPUTFILE, DIGITS[BYTE & 15]);
 }
 
+namespace {
+// The short path of the emitters may fill the buffer, or stop at the first
+// address past MAXADDR until code there has been reported.
+void SETCODEROOM() {
+  CODEROOM = CODELIMITREPORTED ? 30 : std::clamp(MAXADDR + 1 - int(IC), 0, 30);
+}
+}  // namespace
+
 [[gnu::noinline]] void BYTEGENSLOWLY(int COUNT, int FIRST, int SECOND, int THIRD) {
   const int BYTES[3] = {FIRST, SECOND, THIRD};
   for (int I = 0; I < COUNT; I++) {
     if (ICN == 30) WRITEOUT();
+    if (!CODELIMITREPORTED && IC + ICN > MAXADDR) {
+      CODELIMITREPORTED = true;
+      SETCODEROOM();
+      ERROR(253);
+    }
     CODEBUF[ICN++] = uint8_t(FIELD8(BYTES[I]));
   }
 }
@@ -158,6 +172,7 @@ void WRITEOUT() {
               [N](char* P) { FORMCODERECORD(P, N); });
   IC = ADDRRANGE(IC + N);
   ICN = 0;
+  SETCODEROOM();
 }
 
 void PLANTADDR(int64_t LOC, int64_t VAL) {

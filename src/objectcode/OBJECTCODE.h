@@ -20,14 +20,15 @@ constexpr int LOWBYTE(int64_t VALUE) { return FIELD8(VALUE); }
 void WRITEOUT();                        // write the buffered bytes as a "P1" record
 
 // The emitters store their bytes at once when they fit in the buffer, since
-// no flush can then come between them; otherwise BYTEGENSLOWLY emits them
-// one after the other, a full buffer written out first.
+// no flush can then come between them, and none of them is the first code
+// byte past MAXADDR; otherwise BYTEGENSLOWLY emits them one after the
+// other, a full buffer written out first, and reports that byte (253).
 void BYTEGENSLOWLY(int COUNT, int FIRST, int SECOND = 0, int THIRD = 0);
 
 // emit COUNT bytes, 1 to 3, the byte fields of FIRST, SECOND and THIRD
 [[gnu::always_inline]] inline void BYTESGEN(int COUNT, int FIRST, int SECOND, int THIRD) {
   int N = ICN;
-  if (N + COUNT <= 30) {
+  if (N + COUNT <= CODEROOM) {
     CODEBUF[N] = uint8_t(FIELD8(FIRST));
     if (COUNT > 1) CODEBUF[N + 1] = uint8_t(FIELD8(SECOND));
     if (COUNT > 2) CODEBUF[N + 2] = uint8_t(FIELD8(THIRD));
