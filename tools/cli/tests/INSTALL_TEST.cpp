@@ -1,4 +1,5 @@
 // What `cmake --install` puts in place: every tool with its manual page;
+// the Debian package of the same files;
 // and the README followed as a user does after its set-up, every example
 // run with the installed tools on PATH and its output compared.
 #include <gtest/gtest.h>
@@ -61,8 +62,9 @@ class Installed : public KTESTCLI::SHELLFOLDER {
   void SetUp() override {
     SHELLFOLDER::SetUp();
     PREFIX = DIR + "/prefix";
-    KTESTCLI::TOOLRUN R = SH(std::string("'") + KESTRIN_CMAKE + "' --install '" + KESTRIN_BINARY_DIR +
-                             "' --prefix '" + PREFIX + "'");
+    // one install at a time: each writes its manifest into the build folder
+    KTESTCLI::TOOLRUN R = SH(std::string("flock '") + KESTRIN_BINARY_DIR + "/install.lock' '" + KESTRIN_CMAKE +
+                             "' --install '" + KESTRIN_BINARY_DIR + "' --prefix '" + PREFIX + "'");
     ASSERT_EQ(R.STATUS, 0) << R.OUT << R.ERR;
   }
   std::string PREFIX;
@@ -117,6 +119,27 @@ TEST_F(Installed, EveryReadmeExampleWorksAsWritten) {
   std::istringstream IN(READTEXT(SOURCE + "/examples/errors/SHOW.PAS"));
   for (std::string S; std::getline(IN, S);) SHOWN += "    " + S + "\n";
   EXPECT_NE(README.find(SHOWN), std::string::npos);
+}
+
+using Package = KTESTCLI::SHELLFOLDER;
+
+TEST_F(Package, DebianPackageHoldsTheToolsAndTheirManualPages) {
+  if (SH("command -v dpkg-deb").STATUS != 0) GTEST_SKIP() << "dpkg-deb is not installed";
+  KTESTCLI::TOOLRUN R = SH(std::string("flock '") + KESTRIN_BINARY_DIR + "/install.lock' '" + KESTRIN_CPACK +
+                           "' -G DEB -B '" + DIR + "/package' --config '" + KESTRIN_BINARY_DIR +
+                           "/CPackConfig.cmake'");
+  ASSERT_EQ(R.STATUS, 0) << R.OUT << R.ERR;
+  const std::string DEB = DIR + "/package/kestrin_" KESTRIN_VERSION "_" + SH("dpkg --print-architecture").OUT;
+  const std::string NAME = DEB.substr(0, DEB.size() - 1) + ".deb";  // the line feed dropped
+  ASSERT_TRUE(FS::exists(NAME)) << NAME;
+  KTESTCLI::TOOLRUN LIST = SH("dpkg-deb --contents '" + NAME + "' | awk '{print $6}' | sort");
+  EXPECT_EQ(LIST.OUT,
+            "./usr/\n./usr/bin/\n./usr/bin/kestrin\n./usr/bin/kestrin-dump\n./usr/bin/kestrin-errors\n"
+            "./usr/bin/kestrin-run\n./usr/share/\n./usr/share/man/\n./usr/share/man/man1/\n"
+            "./usr/share/man/man1/kestrin-dump.1\n./usr/share/man/man1/kestrin-errors.1\n"
+            "./usr/share/man/man1/kestrin-run.1\n./usr/share/man/man1/kestrin.1\n");
+  EXPECT_EQ(SH("dpkg-deb --field '" + NAME + "' Package Version").OUT,
+            "Package: kestrin\nVersion: " KESTRIN_VERSION "\n");
 }
 
 }  // namespace

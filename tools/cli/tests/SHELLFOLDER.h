@@ -36,10 +36,11 @@ class SHELLFOLDER : public ::testing::Test {
     S << IN.rdbuf();
     return S.str();
   }
-  // COMMAND in the folder (it may change to another), with no input; its
-  // output and errors.
+  // COMMAND in the folder (it may change to another; it may be a pipeline),
+  // with no input; its output and errors.
   TOOLRUN SH(const std::string& COMMAND) {
-    std::string LINE = "cd '" + DIR + "' && " + COMMAND + " >'" + DIR + "/out.txt' 2>'" + DIR + "/err.txt' </dev/null";
+    std::string LINE = "cd '" + DIR + "' && { " + COMMAND + "\n} >'" + DIR + "/out.txt' 2>'" + DIR +
+                       "/err.txt' </dev/null";
     int RC = std::system(LINE.c_str());
     TOOLRUN R;
     R.STATUS = WIFEXITED(RC) ? WEXITSTATUS(RC) : -1;
