@@ -1,4 +1,5 @@
-// kestrin-run: loads a Kestrin object file and runs it on the host.
+// kestrin-run: runs a Kestrin program on the host, from its source
+// (compiled in memory) or from its object file.
 #include <iostream>
 #include <string>
 #include <vector>
@@ -6,6 +7,7 @@
 #include "LISTING.h"
 #include "cli/COMMANDLINE.h"
 #include "run/MACHINE.h"
+#include "run/SOURCERUN.h"
 
 namespace {
 
@@ -13,24 +15,32 @@ namespace CLI = KESTRIN::CLI;
 
 const CLI::TOOL TOOL = {
     "kestrin-run",
-    "Usage: kestrin-run [--max-steps N] [--trace] [--force] FILE.obp\n"
+    "Usage: kestrin-run [--max-steps N] [--trace] [--trace-lines] [--count-lines] PROG.PAS\n"
+    "       kestrin-run [--max-steps N] [--trace] [--force] FILE.obp\n"
     "\n"
-    "Loads the object file FILE.obp and runs its main program on a model of\n"
-    "the target machine, with standard input and output as the program's\n"
-    "console. An object file whose listing beside it (FILE.err) reports\n"
-    "errors is not run.\n"
+    "Runs a program's main program on a model of the target machine, with\n"
+    "standard input and output as the program's console. A source (any name\n"
+    "not ending in .obp) is compiled in memory first, writing no file; its\n"
+    "errors are shown as kestrin-errors shows them, and a runtime error is\n"
+    "reported at its line with a traceback. An object file FILE.obp is loaded\n"
+    "as it is; one whose listing beside it (FILE.err) reports errors is not run.\n"
     "\n"
     "  --max-steps N  stop after N instructions (exit status 3)\n"
     "  --trace        print every instruction on standard error before it\n"
     "                 runs, laid out as kestrin-dump shows it\n"
+    "  --trace-lines  print every source line on standard error as execution\n"
+    "                 reaches it (a source only)\n"
+    "  --count-lines  write PROG.PAS.gcov: the source with how often each\n"
+    "                 line's statements ran (a source only)\n"
     "  --force        run even when the listing reports errors\n"
     "  -h, --help     show this text\n"
     "  --version      show the version\n"
     "\n"
-    "Exit status: 0 when the program ends normally; 1 when the file cannot be\n"
-    "read or loaded, is refused, or the program stops with a runtime error\n"
-    "(reported on standard error with its code address and routine); 2 for a\n"
-    "wrong command line; 3 when the step limit is reached.\n"};
+    "Exit status: 0 when the program ends normally; 1 when the source has\n"
+    "errors, the file cannot be read or loaded, is refused, or the program\n"
+    "stops with a runtime error (reported on standard error with its place\n"
+    "and the frames of the calls that led there); 2 for a wrong command line;\n"
+    "3 when the step limit is reached.\n"};
 
 constexpr int EXITSTEPS = 3;
 
@@ -54,13 +64,26 @@ bool COMPILEDWITHERRORS(const std::string& NAME, std::string& LISTING) {
   return L.PROBLEM.empty() && L.ERRORS;
 }
 
+// An object file is named so; every other name is a source.
+bool ISOBJECTFILE(const std::string& NAME) {
+  if (NAME.size() < 4) return false;
+  std::string END = NAME.substr(NAME.size() - 4);
+  for (char& C : END) C = char(C >= 'A' && C <= 'Z' ? C - 'A' + 'a' : C);
+  return END == ".obp";
+}
+
 }  // namespace
 
 int main(int ARGC, char** ARGV) {
   namespace R = KESTRIN::RUN;
   R::OPTIONS OPT;
   CLI::COMMAND CMD = CLI::PARSE(TOOL, ARGC, ARGV,
-                                {{"max-steps", 0, true}, {"trace", 0, false}, {"force", 0, false}}, 1, 1);
+                                {{"max-steps", 0, true},
+                                 {"trace", 0, false},
+                                 {"trace-lines", 0, false},
+                                 {"count-lines", 0, false},
+                                 {"force", 0, false}},
+                                1, 1);
   if (CMD.EXIT >= 0) return CMD.EXIT;
   if (CMD.HAS("trace")) OPT.TRACE = &std::cerr;
   if (CMD.HAS("max-steps") && !STEPCOUNT(CMD.VALUE("max-steps"), OPT.MAXSTEPS))
@@ -72,6 +95,17 @@ int main(int ARGC, char** ARGV) {
     CLI::REPORT(TOOL, NAME, REASON);
     return CLI::EXITFAILED;
   }
+  if (!ISOBJECTFILE(NAME)) {
+    R::SOURCEOPTIONS SO;
+    SO.MAXSTEPS = OPT.MAXSTEPS;
+    SO.TRACE = CMD.HAS("trace");
+    SO.TRACELINES = CMD.HAS("trace-lines");
+    SO.COUNTLINES = CMD.HAS("count-lines");
+    return R::RUNSOURCE(NAME, TEXT, SO);
+  }
+  if (CMD.HAS("trace-lines") || CMD.HAS("count-lines"))
+    return CLI::USAGEERROR(TOOL, std::string("--") + (CMD.HAS("trace-lines") ? "trace-lines" : "count-lines") +
+                                     " needs the program's source, not its object file");
   if (!CMD.HAS("force") && COMPILEDWITHERRORS(NAME, LISTING)) {
     CLI::REPORT(TOOL, NAME, "not run: " + LISTING + " reports errors in the compilation"
                             " (kestrin-errors " + LISTING + " shows them; --force runs it anyway)");

@@ -114,9 +114,27 @@ std::string FRAMELINE(const SOURCEPROGRAM& P, int N, const RUN::FRAMEINFO& F) {
          (TEXT.empty() ? "" : ": " + TEXT);
 }
 
+std::vector<long> SHOWNFRAMES(size_t COUNT) {
+  std::vector<long> SHOWN;
+  bool CUT = COUNT > TRACEINNER + TRACEOUTER + 1;
+  for (size_t I = 0; I < COUNT; I++) {
+    if (CUT && I == TRACEINNER) {
+      SHOWN.push_back(-1);
+      I = COUNT - TRACEOUTER;
+    }
+    SHOWN.push_back(long(I));
+  }
+  return SHOWN;
+}
+
 void PRINTTRACEBACK(const SOURCEPROGRAM& P, const RUN::MACHINE& M, std::ostream& OUT) {
   std::vector<RUN::FRAMEINFO> FRAMES = RUN::FRAMESOF(M);
-  for (size_t I = 0; I < FRAMES.size(); I++) OUT << "  " << FRAMELINE(P, int(I), FRAMES[I]) << "\n";
+  for (long I : SHOWNFRAMES(FRAMES.size())) {
+    if (I < 0)
+      OUT << "  ... " << FRAMES.size() - TRACEINNER - TRACEOUTER << " frames not shown ...\n";
+    else
+      OUT << "  " << FRAMELINE(P, int(I), FRAMES[size_t(I)]) << "\n";
+  }
 }
 
 }  // namespace KESTRIN::SOURCELEVEL

@@ -70,6 +70,13 @@ std::string COMPILERNAME(const std::string& NAME);
 std::string FRAMELINE(const SOURCEPROGRAM& P, int N, const RUN::FRAMEINFO& F);
 
 // The traceback of a stopped machine, innermost frame first, one a line.
+// Of a deep chain (a runaway recursion) the innermost and the outermost
+// frames are shown, and a line says how many between them are not.
 void PRINTTRACEBACK(const SOURCEPROGRAM& P, const RUN::MACHINE& M, std::ostream& OUT);
+
+// The frames of a traceback that are shown: all of a short chain, else the
+// TRACEINNER innermost, an elision (-1) and the TRACEOUTER outermost.
+constexpr size_t TRACEINNER = 20, TRACEOUTER = 5;
+std::vector<long> SHOWNFRAMES(size_t COUNT);
 
 }  // namespace KESTRIN::SOURCELEVEL

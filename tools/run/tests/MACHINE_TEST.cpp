@@ -302,7 +302,8 @@ TEST(CommandLine, ExitStatusesAndTheirMessages) {
   }
   R = EXECUTE(F, KESTRIN_RUN_EXE, "--help");
   EXPECT_EQ(R.STATUS, 0);
-  EXPECT_TRUE(R.OUT.starts_with("Usage: kestrin-run [--max-steps N] [--trace] [--force] FILE.obp\n"));
+  EXPECT_TRUE(R.OUT.starts_with("Usage: kestrin-run [--max-steps N] [--trace] [--trace-lines] [--count-lines] PROG.PAS\n"
+                                "       kestrin-run [--max-steps N] [--trace] [--force] FILE.obp\n"));
   std::filesystem::remove_all(F);
 }
 
