@@ -140,8 +140,9 @@ TEST(Driver, UsesOnlyTheFirstArgumentAndReplacesOldOutputs) {
   EXPECT_FALSE(RES.HAS("U.obp"));
 }
 
-// Old outputs longer than the new ones are written over and cut, whether
-// the run ends normally or is abandoned: nothing of them is left behind.
+// Old outputs longer than the new ones are replaced whole: nothing of them
+// is left behind. A run that cannot create the listing leaves the old
+// object as it was.
 TEST(Driver, LeavesNothingOfLongerOldOutputs) {
   const std::string OLD(100000, 'Z');
   for (VIA HOW : {VIA::INPROCESS, VIA::EXECUTABLE}) {
@@ -154,7 +155,6 @@ TEST(Driver, LeavesNothingOfLongerOldOutputs) {
     EXPECT_EQ(RES.OBJECT, "P400        FF\nP105B50000A1A4\nP9\n");
     EXPECT_EQ(RES.LISTING, "No errors in T.PAS\n");
 
-    // The listing cannot be created: the object file is left empty.
     RUN FAILS;
     FAILS.ARGS = {"T.PAS"};
     FAILS.FILES = {{"T.PAS", "BEGIN END.\n"}, {"T.obp", OLD}};
@@ -162,58 +162,9 @@ TEST(Driver, LeavesNothingOfLongerOldOutputs) {
     FAILS.HOW = HOW;
     RES = RUNCOMPILER(FAILS);
     EXPECT_EQ(RES.STATUS, 1);
-    EXPECT_EQ(RES.CONTENTS["T.obp"], "");
+    EXPECT_EQ(RES.CONTENTS["T.obp"], OLD);
+    EXPECT_EQ(RES.NAMES, (std::vector<std::string>{"T.PAS", "T.err/", "T.obp"}));
   }
-}
-
-// A compiler ended by a signal while it writes leaves only the records it
-// wrote, not the rest of an older object file behind them.
-TEST(Driver, CutsTheOutputsWhenEndedBySignal) {
-  std::string DIR = ::testing::TempDir() + "kestrin-signal-" + std::to_string(getpid());
-  ASSERT_EQ(mkdir(DIR.c_str(), 0755), 0);
-  std::string SOURCE = "VAR X: INTEGER;\nBEGIN\n";
-  for (int I = 0; I < 200000; I++) SOURCE += "X := X + 1;\n";
-  SOURCE += "END.\n";
-  auto WRITE = [&](const std::string& NAME, const std::string& TEXT) {
-    FILE* F = std::fopen((DIR + "/" + NAME).c_str(), "w");
-    ASSERT_NE(F, nullptr);
-    std::fwrite(TEXT.data(), 1, TEXT.size(), F);
-    std::fclose(F);
-  };
-  WRITE("T.PAS", SOURCE);
-  WRITE("T.obp", std::string(16 << 20, 'Z'));
-  pid_t PID = fork();
-  ASSERT_GE(PID, 0);
-  if (PID == 0) {
-    int NUL = open("/dev/null", O_WRONLY);
-    if (NUL < 0 || chdir(DIR.c_str()) != 0) _exit(126);
-    dup2(NUL, 1);
-    execl(KESTRIN_EXE, "kestrin", "T.PAS", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  // Once the first records have replaced the start of the old file, the
-  // compiler is stopped.
-  std::string OBJ = DIR + "/T.obp";
-  for (int WAIT = 0; WAIT < 20000; WAIT++) {
-    FILE* F = std::fopen(OBJ.c_str(), "r");
-    int C = F ? std::fgetc(F) : EOF;
-    if (F) std::fclose(F);
-    if (C == 'P') break;
-    usleep(500);
-  }
-  kill(PID, SIGTERM);
-  int WS = 0;
-  waitpid(PID, &WS, 0);
-  // The run may have ended normally before the signal came.
-  EXPECT_TRUE((WIFSIGNALED(WS) && WTERMSIG(WS) == SIGTERM) || (WIFEXITED(WS) && WEXITSTATUS(WS) == 0));
-  FILE* F = std::fopen(OBJ.c_str(), "r");
-  ASSERT_NE(F, nullptr);
-  std::string LEFT;
-  for (int C; (C = std::fgetc(F)) != EOF;) LEFT += char(C);
-  std::fclose(F);
-  EXPECT_EQ(LEFT.find('Z'), std::string::npos) << LEFT.size() << " bytes left";
-  EXPECT_EQ(LEFT.rfind("P4", 0), 0u);
-  std::filesystem::remove_all(DIR);
 }
 
 // The heading names routine 0 in its P4 record; everything up to the next

@@ -35,8 +35,9 @@ TEST(Listing, LaysOutTheWorkedExample) {
 TEST(Listing, SharesACaretAndFollowsTheColumnReached) {
   using namespace KESTRIN;
   INITCORESTATE();
-  std::string NAME = ::testing::TempDir() + "kestrin-endline.err";
-  CREATEFILE(ERRORFILE, NAME);
+  std::string CONSOLE, OBJECT, LISTING;
+  USEMEMORY({"", &CONSOLE, &OBJECT, &LISTING});
+  CREATEOUTPUTS("T.obp", "T.err");
   std::memcpy(LINE + 1, "CONST X = Y Z", 13);
   LINELENGTH = 13;
   LINECOUNT = 5;
@@ -46,12 +47,9 @@ TEST(Listing, SharesACaretAndFollowsTheColumnReached) {
   CHCNT = 13;
   ERROR(6);
   ENDLINE();
-  CLOSEFILE(ERRORFILE);
-  std::ifstream IN(NAME);
-  std::stringstream TEXT;
-  TEXT << IN.rdbuf();
-  std::remove(NAME.c_str());
-  EXPECT_EQ(TEXT.str(), "\n    5 CONST X = Y Z\n****" + BLANKS(8) + "^104,59^6\n");
+  CLOSEOUTPUTS();
+  USEFILES(stdout);
+  EXPECT_EQ(LISTING, "\n    5 CONST X = Y Z\n****" + BLANKS(8) + "^104,59^6\n");
   EXPECT_EQ(ERRINX, 0);
 }
 

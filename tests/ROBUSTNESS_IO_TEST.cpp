@@ -127,23 +127,28 @@ TEST(RobustnessIO, ReportsADiskThatFillsUpDuringTheRun) {
 }
 
 // Writing to /dev/full fails at the first flush. A listing that cannot be
-// written leaves the object file complete, since it was finished first.
-TEST(RobustnessIO, ReportsAFullDeviceAndKeepsWhatWasWritten) {
+// written leaves the old object file as it was, though the new one was
+// complete.
+TEST(RobustnessIO, ReportsAFullDeviceAndReplacesNothing) {
   const std::string SOURCES[] = {"BEGIN END.\n", "BEGIN I := 1 END.\n", "BEGIN\n"};
   for (const std::string& SOURCE : SOURCES) {
     for (VIA HOW : BOTHWAYS) {
       RUN OBJ;
       OBJ.ARGS = {"T.PAS"};
-      OBJ.FILES = {{"T.PAS", SOURCE}};
+      OBJ.FILES = {{"T.PAS", SOURCE}, {"T.err", "old listing"}};
       OBJ.LINKS = {{"T.obp", "/dev/full"}};
       OBJ.HOW = HOW;
-      EXPECTFAILURE(RUNCOMPILER(OBJ), "T.obp", "object file on /dev/full: " + SOURCE);
+      RESULT RES = RUNCOMPILER(OBJ);
+      EXPECTFAILURE(RES, "T.obp", "object file on /dev/full: " + SOURCE);
+      EXPECT_EQ(RES.CONTENTS["T.err"], "old listing") << SOURCE;
 
       RUN LST = OBJ;
+      LST.FILES = {{"T.PAS", SOURCE}, {"T.obp", "old object"}};
       LST.LINKS = {{"T.err", "/dev/full"}};
-      RESULT RES = RUNCOMPILER(LST);
+      RES = RUNCOMPILER(LST);
       EXPECTFAILURE(RES, "T.err", "listing on /dev/full: " + SOURCE);
-      EXPECT_TRUE(RES.OBJECT.ends_with("P9\n")) << SOURCE << RES.OBJECT;
+      EXPECT_EQ(RES.CONTENTS["T.obp"], "old object") << SOURCE;
+      EXPECT_EQ(RES.NAMES, (std::vector<std::string>{"T.PAS", "T.err", "T.obp"})) << SOURCE;
     }
   }
 }

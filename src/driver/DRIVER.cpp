@@ -114,11 +114,10 @@ bool SUMMARY(bool COMPLETE) {
   return ERRORS;
 }
 
-// The files of a run that cannot finish are closed as far as written.
+// A run that cannot finish replaces nothing.
 void ABANDON() {
   CLOSESOURCE();
-  DISCARDFILE(OUTPUTFILE);
-  DISCARDFILE(ERRORFILE);
+  DISCARDOUTPUTS();
 }
 
 // How a run ended: the exit status, the line for standard error, and
@@ -159,8 +158,7 @@ OUTCOME COMPILENAMED(const std::string& NAME) {
     FLUSHFILE(OUTPUTFILE);
     R.ERRORS = SUMMARY(COMPLETE);
     CLOSESOURCE();
-    CLOSEFILE(OUTPUTFILE);
-    CLOSEFILE(ERRORFILE);
+    CLOSEOUTPUTS();
   } catch (IOFAILURE&) {
     R = {EXITIOFAILURE, "kestrin: " + IOMESSAGE + "\n", true};
     ABANDON();
@@ -168,7 +166,7 @@ OUTCOME COMPILENAMED(const std::string& NAME) {
     R = {EXITTOODEEP,
          "kestrin: " + INPUTFILENAME + ": line " + std::to_string(LINECOUNT) +
              ": the program is nested more than " + std::to_string(MAXDEPTH) +
-             " levels deep\n",
+             " levels deep; nothing was replaced\n",
          true};
     ABANDON();
   }
@@ -189,23 +187,40 @@ int RUN(int ARGC, const char* const* ARGV, CONSOLE CON) {
 // Without threads it runs on the caller's stack.
 constexpr size_t COMPILESTACK = size_t(4) << 30;
 
+// The signals whose default action ends the process and that a run may
+// take first to remove its new files.
+constexpr int ENDINGSIGNALS[] = {SIGINT,  SIGHUP,    SIGQUIT, SIGTERM, SIGPIPE, SIGALRM,
+                                 SIGUSR1, SIGUSR2,   SIGXCPU, SIGXFSZ, SIGPROF, SIGVTALRM};
+
+// The signals that end the run are taken by the compiling thread alone:
+// the calling thread blocks them while it waits, so that a handler never
+// runs beside the compilation's renaming of its outputs.
 template <typename BODY>
 void ONLARGESTACK(BODY& B) {
 #ifndef KESTRIN_NO_THREADS
+  struct START {
+    BODY* B;
+    sigset_t CALLERMASK;
+  } S{&B, {}};
+  sigset_t ENDING;
+  sigemptyset(&ENDING);
+  for (int SIG : ENDINGSIGNALS) sigaddset(&ENDING, SIG);
+  pthread_sigmask(SIG_BLOCK, &ENDING, &S.CALLERMASK);
   auto CALL = [](void* P) -> void* {
-    (*static_cast<BODY*>(P))();
+    START* S = static_cast<START*>(P);
+    pthread_sigmask(SIG_SETMASK, &S->CALLERMASK, nullptr);
+    (*S->B)();
     return nullptr;
   };
   pthread_attr_t ATTRS;
   pthread_t THREAD;
   bool STARTED = pthread_attr_init(&ATTRS) == 0 &&
                  pthread_attr_setstacksize(&ATTRS, COMPILESTACK) == 0 &&
-                 pthread_create(&THREAD, &ATTRS, CALL, &B) == 0;
+                 pthread_create(&THREAD, &ATTRS, CALL, &S) == 0;
   pthread_attr_destroy(&ATTRS);
-  if (STARTED) {
-    pthread_join(THREAD, nullptr);
-    return;
-  }
+  if (STARTED) pthread_join(THREAD, nullptr);
+  pthread_sigmask(SIG_SETMASK, &S.CALLERMASK, nullptr);
+  if (STARTED) return;
 #endif
   B();
 }
@@ -285,18 +300,18 @@ COMPILEOUTPUT COMPILETEXT(const std::string& SOURCENAME, std::string_view TEXT,
 }
 
 namespace {
-void CUTANDEND(int SIG) {
-  CUTOUTPUTFILES();
+void DISCARDANDEND(int SIG) {
+  REMOVETEMPORARIES();
   raise(SIG);  // delivered on return, with the default action restored
 }
 }  // namespace
 
-void CUTFILESONSIGNALS() {
-  for (int SIG : {SIGINT, SIGHUP, SIGQUIT, SIGTERM, SIGPIPE}) {
+void DISCARDOUTPUTSONSIGNALS() {
+  for (int SIG : ENDINGSIGNALS) {
     struct sigaction OLD;
     if (sigaction(SIG, nullptr, &OLD) != 0 || OLD.sa_handler != SIG_DFL) continue;
     struct sigaction A = {};
-    A.sa_handler = CUTANDEND;
+    A.sa_handler = DISCARDANDEND;
     sigemptyset(&A.sa_mask);
     A.sa_flags = SA_RESETHAND;
     sigaction(SIG, &A, nullptr);

@@ -46,10 +46,11 @@ struct COMPILEOUTPUT {
 COMPILEOUTPUT COMPILETEXT(const std::string& SOURCENAME, std::string_view TEXT,
                           SOURCEMAP* MAP = nullptr);
 
-// For a process that runs COMPILE: an interrupt, hangup, quit, termination
-// or broken pipe that would end the process first cuts the output files
-// behind what has been written to them. Signals the process ignores stay
+// For a process that runs COMPILE: an interrupt, hangup, quit, termination,
+// broken pipe, alarm, user signal or exceeded limit that would end the
+// process first removes the run's new output files, so that the files they
+// were to replace stay as they were. Signals the process ignores stay
 // ignored.
-void CUTFILESONSIGNALS();
+void DISCARDOUTPUTSONSIGNALS();
 
 }  // namespace KESTRIN

@@ -1,6 +1,10 @@
 #include "source/SOURCE.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,7 +13,9 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <utility>
 
 namespace KESTRIN {
 
@@ -44,8 +50,9 @@ void USEMEMORY(const INMEMORY& M) {
 }
 
 // --------------------------------------------------------------- output
+// Every failure before the new outputs are put in place leaves the old ones.
 void IOFAIL(const std::string& FILENAME, int ERRNUM) {
-  IOMESSAGE = FILENAME + ": " + std::strerror(ERRNUM);
+  IOMESSAGE = FILENAME + ": " + std::strerror(ERRNUM) + "; nothing was replaced";
   LEAVEIOFAILURE();
 }
 
@@ -73,36 +80,84 @@ void PUTCONSOLE(const std::string& S) {
   EMPTYBUFFER(CONSOLEFILE);
 }
 
-// An output file is written over from its start rather than emptied when
-// it is opened, and cut behind the last byte written when it is closed:
-// emptying a file first makes the file system free its blocks only to take
-// them again for the writes, which on some systems costs more than the whole
-// compilation. Until the cut, bytes of the old file may follow the new ones,
-// so every way out of a run cuts the files it has open, and so does
-// CUTOUTPUTFILES on a signal.
+// The object file and the listing replace the files of their names whole
+// or not at all. Each is written to a new file in the folder of the file it
+// replaces (a link's target, so that the link keeps pointing where it did),
+// and both take the old ones' places only once both are written and
+// closed. A run that fails or is stopped removes its new files instead, and
+// the old ones stay exactly as they were. A name that reaches a device is
+// written directly, as nothing can take its place.
 namespace {
-volatile int OPENFDS[2] = {-1, -1};  // the descriptors of the open output files
+// The new files of the run, named in storage a signal handler may read.
+struct TEMPORARY {
+  char PATH[PATH_MAX];
+  volatile sig_atomic_t LIVE;
+};
+TEMPORARY TEMPORARIES[2];
+unsigned long TEMPORARYCOUNT = 0;
 
-// Cuts the file open on FD behind the bytes written so far; only regular
-// files can be cut. Uses only calls that may be made in a signal handler.
-int CUTFILE(int FD) {
-  struct stat ST;
-  if (fstat(FD, &ST) != 0 || !S_ISREG(ST.st_mode)) return 0;
-  off_t END = lseek(FD, 0, SEEK_CUR);
-  return END < 0 ? -1 : ftruncate(FD, END);
+std::string FOLDEROF(const std::string& PATH) {
+  size_t SLASH = PATH.rfind('/');
+  return SLASH == std::string::npos ? "" : PATH.substr(0, SLASH + 1);
 }
 
-void FORGETFD(int FD) {
-  for (volatile int& O : OPENFDS)
-    if (O == FD) O = -1;
+// Follows the links from PATH to the file a write would reach; false with
+// errno set when a name on the way cannot be looked at. EXISTS tells
+// whether that file exists, ST then describes it.
+bool FOLLOWLINKS(std::string& PATH, bool& EXISTS, struct stat& ST) {
+  EXISTS = false;
+  for (int HOPS = 0; HOPS < 40; HOPS++) {
+    if (lstat(PATH.c_str(), &ST) != 0) return errno == ENOENT;
+    if (!S_ISLNK(ST.st_mode)) {
+      EXISTS = true;
+      return true;
+    }
+    char TARGET[PATH_MAX];
+    ssize_t N = readlink(PATH.c_str(), TARGET, sizeof TARGET);
+    if (N < 0) return false;
+    if (size_t(N) == sizeof TARGET) {
+      errno = ENAMETOOLONG;
+      return false;
+    }
+    PATH = TARGET[0] == '/' ? std::string(TARGET, N) : FOLDEROF(PATH) + std::string(TARGET, N);
+  }
+  errno = ELOOP;
+  return false;
 }
-}  // namespace
 
-void CUTOUTPUTFILES() {
-  for (int FD : OPENFDS)
-    if (FD >= 0) CUTFILE(FD);
+// Creates the new file that is to replace FINAL, in FINAL's folder, under a
+// hidden name of its own: a descriptor, or -1 with errno set.
+int CREATETEMPORARY(const std::string& FINAL, int SLOT) {
+  TEMPORARY& T = TEMPORARIES[SLOT];
+  std::string LAST = FINAL.substr(FOLDEROF(FINAL).size(), 100);
+  for (int TRY = 0; TRY < 100; TRY++) {
+    std::string PATH = FOLDEROF(FINAL) + "." + LAST + "." + std::to_string(getpid()) + "-" +
+                       std::to_string(++TEMPORARYCOUNT) + ".tmp";
+    if (PATH.size() >= sizeof T.PATH) {
+      errno = ENAMETOOLONG;
+      return -1;
+    }
+    std::memcpy(T.PATH, PATH.c_str(), PATH.size() + 1);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    T.LIVE = 1;
+    int FD = open(T.PATH, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (FD >= 0) return FD;
+    int E = errno;
+    T.LIVE = 0;
+    errno = E;
+    if (E != EEXIST) return -1;
+  }
+  return -1;
 }
 
+void REMOVETEMPORARY(TEXTOUT& T) {
+  if (T.SLOT < 0) return;
+  unlink(TEMPORARIES[T.SLOT].PATH);
+  TEMPORARIES[T.SLOT].LIVE = 0;
+  T.SLOT = -1;
+}
+
+// Flushes and closes T, reporting a failure.
 void CLOSEFILE(TEXTOUT& T) {
   if (T.MEMORY) {
     EMPTYBUFFER(T);
@@ -112,28 +167,150 @@ void CLOSEFILE(TEXTOUT& T) {
   FLUSHFILE(T);
   FILE* F = T.F;
   T.F = nullptr;
-  int CUT = CUTFILE(fileno(F)), E = errno;
-  FORGETFD(fileno(F));
-  if (CUT != 0) {
-    std::fclose(F);
-    IOFAIL(T.NAME, E);
-  }
   if (std::fclose(F) != 0) IOFAIL(T.NAME, errno);
 }
 
+// Closes T without reporting anything and removes its new file.
 void DISCARDFILE(TEXTOUT& T) {
   if (T.MEMORY) {
     EMPTYBUFFER(T);
     T.MEMORY = nullptr;
   }
-  if (!T.F) return;
-  if (T.N > 0) (void)!std::fwrite(T.BUF, 1, T.N, T.F);
   T.N = 0;
-  std::fflush(T.F);
-  CUTFILE(fileno(T.F));
-  FORGETFD(fileno(T.F));
-  std::fclose(T.F);
+  if (T.F) std::fclose(T.F);
   T.F = nullptr;
+  REMOVETEMPORARY(T);
+}
+
+// Holds an exclusive lock on the folders of the final names while the new
+// files are renamed, so that runs writing the same names one beside the
+// other each put their pair in place together. Locking is a courtesy
+// between runs: where a folder cannot be locked, the renames go ahead.
+struct FOLDERLOCKS {
+  int FDS[2] = {-1, -1};
+  FOLDERLOCKS() {
+    struct stat ST[2];
+    int N = 0;
+    std::string FIRST;
+    for (TEXTOUT* T : {&OUTPUTFILE, &ERRORFILE}) {
+      if (T->SLOT < 0) continue;
+      std::string FOLDER = FOLDEROF(T->FINAL);
+      if (N == 1 && FOLDER == FIRST) continue;
+      FIRST = FOLDER;
+      int FD = open(FOLDER.empty() ? "." : FOLDER.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (FD < 0) continue;
+      if (fstat(FD, &ST[N]) != 0 ||
+          (N == 1 && ST[0].st_dev == ST[1].st_dev && ST[0].st_ino == ST[1].st_ino)) {
+        close(FD);
+        continue;
+      }
+      FDS[N++] = FD;
+    }
+    // Always in the same order, so that two runs never wait for each other.
+    if (N == 2 && std::make_pair(ST[1].st_dev, ST[1].st_ino) <
+                      std::make_pair(ST[0].st_dev, ST[0].st_ino))
+      std::swap(FDS[0], FDS[1]);
+    for (int FD : FDS)
+      if (FD >= 0) flock(FD, LOCK_EX);
+  }
+  ~FOLDERLOCKS() {
+    for (int FD : FDS)
+      if (FD >= 0) close(FD);
+  }
+};
+}  // namespace
+
+void REMOVETEMPORARIES() {
+  for (TEMPORARY& T : TEMPORARIES)
+    if (T.LIVE) {
+      unlink(T.PATH);
+      T.LIVE = 0;
+    }
+}
+
+namespace {
+// Puts the new file at PATH in the place of FINAL: 1 when the old file now
+// lies at PATH, 0 when there was none, -1 with errno set on failure. The
+// old file is swapped out rather than freed by the rename, since replacing
+// a file by rename costs some file systems more than a whole small
+// compilation; it is removed afterwards. Where names cannot be swapped, the
+// rename replaces the old file.
+int PUTINPLACE(const char* PATH, const char* FINAL) {
+#ifdef RENAME_EXCHANGE
+  if (renameat2(AT_FDCWD, PATH, AT_FDCWD, FINAL, RENAME_EXCHANGE) == 0) {
+    struct stat ST;
+    if (lstat(PATH, &ST) != 0 || !S_ISDIR(ST.st_mode)) return 1;
+    // A folder took the old file's place during the run: it stays.
+    renameat2(AT_FDCWD, PATH, AT_FDCWD, FINAL, RENAME_EXCHANGE);
+    errno = EISDIR;
+    return -1;
+  }
+  if (errno != ENOENT && errno != EINVAL && errno != ENOSYS) return -1;
+#endif
+  return rename(PATH, FINAL) == 0 ? 0 : -1;
+}
+
+// Undoes PUTINPLACE, which gave HOW; false when that fails.
+bool TAKEBACK(const char* PATH, const char* FINAL, int HOW) {
+#ifdef RENAME_EXCHANGE
+  if (HOW == 1) return renameat2(AT_FDCWD, PATH, AT_FDCWD, FINAL, RENAME_EXCHANGE) == 0;
+#endif
+  return rename(FINAL, PATH) == 0;
+}
+}  // namespace
+
+void CLOSEOUTPUTS() {
+  CLOSEFILE(OUTPUTFILE);
+  CLOSEFILE(ERRORFILE);
+  if (OUTPUTFILE.SLOT < 0 && ERRORFILE.SLOT < 0) return;
+  FOLDERLOCKS LOCKS;
+  TEXTOUT* OUTS[2] = {&OUTPUTFILE, &ERRORFILE};
+  int HOW[2] = {-1, -1};
+  int FAILED = -1, E = 0;
+  bool KEPT = false;  // a change could not be taken back
+  // No signal may come between the two files' changes.
+  sigset_t ALL, OLD;
+  sigfillset(&ALL);
+  pthread_sigmask(SIG_BLOCK, &ALL, &OLD);
+  for (int I = 0; I < 2 && FAILED < 0; I++) {
+    TEXTOUT& T = *OUTS[I];
+    if (T.SLOT < 0) continue;
+    HOW[I] = PUTINPLACE(TEMPORARIES[T.SLOT].PATH, T.FINAL.c_str());
+    if (HOW[I] < 0) {
+      E = errno;
+      FAILED = I;
+    } else if (HOW[I] == 0) {
+      TEMPORARIES[T.SLOT].LIVE = 0;  // nothing is left at the new file's name
+    }
+  }
+  for (int I = 0; I < FAILED; I++) {
+    TEXTOUT& T = *OUTS[I];
+    if (HOW[I] < 0) continue;
+    TEMPORARIES[T.SLOT].LIVE = 1;
+    if (!TAKEBACK(TEMPORARIES[T.SLOT].PATH, T.FINAL.c_str(), HOW[I])) {
+      TEMPORARIES[T.SLOT].LIVE = 0;
+      T.SLOT = -1;
+      KEPT = true;
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &OLD, nullptr);
+  if (FAILED < 0) {
+    // What lies at the new files' names now is the old files.
+    for (TEXTOUT* T : OUTS)
+      if (T->SLOT >= 0 && !TEMPORARIES[T->SLOT].LIVE) T->SLOT = -1;
+    REMOVETEMPORARY(OUTPUTFILE);
+    REMOVETEMPORARY(ERRORFILE);
+    return;
+  }
+  DISCARDOUTPUTS();
+  IOMESSAGE = OUTS[FAILED]->NAME + ": " + std::strerror(E) +
+              (KEPT ? "; only " + OUTPUTFILE.NAME + " was replaced" : "; nothing was replaced");
+  LEAVEIOFAILURE();
+}
+
+void DISCARDOUTPUTS() {
+  DISCARDFILE(OUTPUTFILE);
+  DISCARDFILE(ERRORFILE);
 }
 
 void PUTSTR(TEXTOUT& T, const char* S) {
@@ -254,11 +431,24 @@ bool SOURCEEXISTS(const std::string& NAME) {
   return MEMORYRUN || stat(NAME.c_str(), &ST) == 0;
 }
 
-void CREATEFILE(TEXTOUT& T, const std::string& NAME) {
+namespace {
+void CREATEFILE(TEXTOUT& T, const std::string& NAME, int SLOT) {
   T.NAME = NAME;
   T.N = 0;
   T.MEMORY = nullptr;
-  int FD = open(NAME.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  T.SLOT = -1;
+  T.FINAL = NAME;
+  bool EXISTS;
+  struct stat ST;
+  if (!FOLLOWLINKS(T.FINAL, EXISTS, ST)) IOFAIL(NAME, errno);
+  if (EXISTS && S_ISDIR(ST.st_mode)) IOFAIL(NAME, EISDIR);
+  int FD;
+  if (EXISTS && !S_ISREG(ST.st_mode)) {
+    FD = open(T.FINAL.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  } else {
+    FD = CREATETEMPORARY(T.FINAL, SLOT);
+    if (FD >= 0) T.SLOT = SLOT;
+  }
   if (FD < 0) IOFAIL(NAME, errno);
   T.F = fdopen(FD, "w");
   if (!T.F) {
@@ -266,12 +456,8 @@ void CREATEFILE(TEXTOUT& T, const std::string& NAME) {
     close(FD);
     IOFAIL(NAME, E);
   }
-  for (volatile int& O : OPENFDS)
-    if (O < 0) {
-      O = FD;
-      break;
-    }
 }
+}  // namespace
 
 void CREATEOUTPUTS(const std::string& OBJECTNAME, const std::string& LISTINGNAME) {
   if (MEMORYRUN) {
@@ -280,15 +466,16 @@ void CREATEOUTPUTS(const std::string& OBJECTNAME, const std::string& LISTINGNAME
     ERRORFILE.NAME = LISTINGNAME;
     ERRORFILE.MEMORY = MEMORYRUN->LISTING;
     OUTPUTFILE.N = ERRORFILE.N = 0;
+    OUTPUTFILE.SLOT = ERRORFILE.SLOT = -1;
     return;
   }
   for (const std::string* NAME : {&OBJECTNAME, &LISTINGNAME})
     if (ISSOURCE(*NAME)) {
-      IOMESSAGE = *NAME + ": is the source file being compiled";
+      IOMESSAGE = *NAME + ": is the source file being compiled; nothing was replaced";
       LEAVEIOFAILURE();
     }
-  CREATEFILE(OUTPUTFILE, OBJECTNAME);
-  CREATEFILE(ERRORFILE, LISTINGNAME);
+  CREATEFILE(OUTPUTFILE, OBJECTNAME, 0);
+  CREATEFILE(ERRORFILE, LISTINGNAME, 1);
 }
 
 void OPENSOURCE(const std::string& NAME) {

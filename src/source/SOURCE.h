@@ -17,7 +17,9 @@ struct TEXTOUT {
   FILE* F = nullptr;              // the file written, or null
   std::string* MEMORY = nullptr;  // the string written instead of a file
   bool BORROWED = false;          // F is the caller's (the console): never closed
-  std::string NAME;
+  std::string NAME;               // the name the run was given
+  std::string FINAL;              // the file replaced at the end (a link's target)
+  int SLOT = -1;                  // which new file F is, or -1 when F is written directly
   char BUF[1 << 16];
   size_t N = 0;
 };
@@ -45,18 +47,20 @@ void USEMEMORY(const INMEMORY& M);
 bool SOURCEEXISTS(const std::string& NAME);
 // Creates the object file and the listing file, or keeps their texts in
 // memory. Neither is created when one of the names is the source file
-// itself (under its own name, or through a link).
+// itself (under its own name, or through a link). Files of those names are
+// replaced only by CLOSEOUTPUTS, once both new files are written and closed;
+// until then the new texts go to new files beside them.
 void CREATEOUTPUTS(const std::string& OBJECTNAME, const std::string& LISTINGNAME);
-void CREATEFILE(TEXTOUT& T, const std::string& NAME);
+// Closes both outputs and puts them in place of the old files.
+void CLOSEOUTPUTS();
+// Closes both outputs without reporting anything and removes the new
+// files: used when a run is abandoned. The old files stay as they were.
+void DISCARDOUTPUTS();
+// Removes the new files of the run; safe to call from a signal handler.
+void REMOVETEMPORARIES();
 void FLUSHFILE(TEXTOUT& T);
 // Writes S on the console at once.
 void PUTCONSOLE(const std::string& S);
-void CLOSEFILE(TEXTOUT& T);
-// Closes without reporting anything: used when a run is abandoned.
-void DISCARDFILE(TEXTOUT& T);
-// Cuts the open output files behind what has been written to them, as
-// closing them would; safe to call from a signal handler.
-void CUTOUTPUTFILES();
 inline void PUTCH(TEXTOUT& T, char C) {
   if (T.N == sizeof T.BUF) FLUSHFILE(T);
   T.BUF[T.N++] = C;
