@@ -1,8 +1,10 @@
-// kestrin-dump: shows what is in a Kestrin object file.
+// kestrin-dump: shows what is in a Kestrin object file, beside its source
+// when it is given.
 #include <iostream>
 #include <string>
 
 #include "cli/COMMANDLINE.h"
+#include "dump/SOURCEDUMP.h"
 #include "objfile/OBJFILE.h"
 
 namespace {
@@ -11,15 +13,22 @@ namespace CLI = KESTRIN::CLI;
 
 const CLI::TOOL TOOL = {
     "kestrin-dump",
-    "Usage: kestrin-dump [--records] [--summary] FILE.obp\n"
+    "Usage: kestrin-dump [--records] [--summary] [--source PROG.PAS] FILE.obp\n"
+    "       kestrin-dump [--records] [--summary] PROG.PAS\n"
     "\n"
     "Checks the object file FILE.obp record by record and prints its program:\n"
     "every routine with its number, name and start address, then one line per\n"
     "instruction with its address, bytes, mnemonic and operands.\n"
+    "Given a source (any name not ending in .obp), compiles it in memory,\n"
+    "writing no file, and dumps its program with each source line, as\n"
+    "PROG.PAS:LINE: text, in front of the instructions compiled from it; a\n"
+    "source with errors is not dumped, its errors are shown.\n"
     "\n"
     "  --records   list the records with their decoded fields and checksums\n"
     "  --summary   one line per routine (number, name, start, code bytes, frame\n"
     "              size) and the total\n"
+    "  --source PROG.PAS  the source FILE.obp was compiled from: its lines go\n"
+    "              between the instructions as for a source\n"
     "  -h, --help  show this text\n"
     "  --version   show the version\n"
     "\n"
@@ -30,17 +39,53 @@ const CLI::TOOL TOOL = {
     "Exit status 1 also for a file that cannot be read; 2 for a wrong command\n"
     "line.\n"};
 
-}  // namespace
+bool ISOBJECTFILE(const std::string& NAME) {
+  if (NAME.size() < 4) return false;
+  std::string END = NAME.substr(NAME.size() - 4);
+  for (char& C : END) C = char(C >= 'A' && C <= 'Z' ? C - 'A' + 'a' : C);
+  return END == ".obp";
+}
 
-int main(int ARGC, char** ARGV) {
-  CLI::COMMAND CMD = CLI::PARSE(TOOL, ARGC, ARGV, {{"records", 0, false}, {"summary", 0, false}}, 1, 1);
-  if (CMD.EXIT >= 0) return CMD.EXIT;
-  const bool RECORDS = CMD.HAS("records"), SUMMARY = CMD.HAS("summary");
-  const std::string& NAME = CMD.OPERANDS[0];
+// The source NAME compiled in memory into P; false, with the errors shown,
+// when it cannot be.
+bool COMPILESOURCE(const std::string& NAME, KESTRIN::SOURCELEVEL::SOURCEPROGRAM& P) {
+  namespace SL = KESTRIN::SOURCELEVEL;
   std::string TEXT, REASON;
   if (!CLI::READFILE(NAME, TEXT, REASON)) {
     CLI::REPORT(TOOL, NAME, REASON);
+    return false;
+  }
+  std::vector<std::string> PROBLEMS;  // a program the loader refuses is still dumped
+  if (SL::BUILD(NAME, TEXT, P, PROBLEMS) == SL::BUILT::ERRORS) {
+    SL::PRINTDIAGNOSTICS(P, std::cerr);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int ARGC, char** ARGV) {
+  CLI::COMMAND CMD = CLI::PARSE(TOOL, ARGC, ARGV,
+                                {{"records", 0, false}, {"summary", 0, false}, {"source", 0, true}}, 1, 1);
+  if (CMD.EXIT >= 0) return CMD.EXIT;
+  const bool RECORDS = CMD.HAS("records"), SUMMARY = CMD.HAS("summary");
+  const std::string& NAME = CMD.OPERANDS[0];
+  KESTRIN::SOURCELEVEL::SOURCEPROGRAM SRC;
+  bool WITHSOURCE = !ISOBJECTFILE(NAME) || CMD.HAS("source");
+  if (!ISOBJECTFILE(NAME) && CMD.HAS("source"))
+    return CLI::USAGEERROR(TOOL, "--source goes with an object file, not with the source " + NAME);
+  if (WITHSOURCE && !COMPILESOURCE(ISOBJECTFILE(NAME) ? CMD.VALUE("source") : NAME, SRC))
     return CLI::EXITFAILED;
+  std::string TEXT, REASON;
+  if (!ISOBJECTFILE(NAME)) {
+    TEXT = SRC.OUT.OBJECT;
+  } else if (!CLI::READFILE(NAME, TEXT, REASON)) {
+    CLI::REPORT(TOOL, NAME, REASON);
+    return CLI::EXITFAILED;
+  } else if (WITHSOURCE && TEXT != SRC.OUT.OBJECT) {
+    CLI::REPORT(TOOL, NAME, "not compiled from " + SRC.NAME + " as it is now; dumped without it");
+    WITHSOURCE = false;
   }
   namespace K = KESTRIN::OBJFILE;
   K::OBJECT OBJ = K::READOBJECT(TEXT);
@@ -53,6 +98,9 @@ int main(int ARGC, char** ARGV) {
     return CLI::EXITFAILED;
   }
   if (SUMMARY) std::cout << (RECORDS ? "\n" : "") << K::DUMPSUMMARY(OBJ);
-  if (!RECORDS && !SUMMARY) std::cout << K::DUMPPROGRAM(OBJ, NAME);
+  if (!RECORDS && !SUMMARY) {
+    std::string DUMP = K::DUMPPROGRAM(OBJ, ISOBJECTFILE(NAME) ? NAME : NAME + " (compiled in memory)");
+    std::cout << (WITHSOURCE ? KESTRIN::DUMP::INTERLEAVE(DUMP, SRC) : DUMP);
+  }
   return CLI::EXITOK;
 }
