@@ -174,6 +174,9 @@ std::string RENDER(std::string_view TEXT, KIND K) {
   }
 }
 
+// The numbers whose meaning is about "The name".
+bool ABOUTANAME(int NMR) { return NMR == 101 || NMR == 103 || NMR == 104; }
+
 bool NAMEORLITERAL(KIND K) { return K == KIND::NAME || K == KIND::NUMBER || K == KIND::STRING; }
 
 // S with the first FIND replaced by WITH; false when FIND does not occur.
@@ -276,6 +279,11 @@ DIAGNOSTICS DIAGNOSE(std::string_view LISTINGTEXT, const std::optional<std::stri
     for (const MARK& M : R.MARKS) {
       // a number after a comma shares the previous error's position
       const SYMBOL* S = LAST && M.POS == LASTPOS ? LAST : FOLLOWED(SYMS, M, AFTER);
+      // a name in a list, entered once the "," or ":" behind it was read,
+      // is the symbol before
+      if (S && S != SYMS.data() && ABOUTANAME(M.NMR) && S[-1].K == KIND::NAME &&
+          S->END - S->START == 1 && (TEXT[S->START - 1] == ',' || TEXT[S->START - 1] == ':'))
+        S--;
       DIAGNOSTIC D;
       D.LINE = FILELINE;
       D.NUMBER = M.NMR;

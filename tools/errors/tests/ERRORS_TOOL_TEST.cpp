@@ -146,7 +146,11 @@ TEST_F(Runs, ErrorLinesPlacedAtTheSymbolAndWordedForIt) {
        "T.PAS:3:3: error: 'I' is not declared [104]\n"
        "T.PAS:3:8: error: The integer constant '32770' is too large (above 32769) [203]\n"
        "T.PAS:3:16: error: 'J' is not declared [104]\n"},
-      {"a field name and a string", "VAR R: RECORD A: INTEGER END;\nBEGIN R.B := 1 END.\n",
+      {"a name entered once the symbol behind it is read: in a list the one before, else unnamed",
+       "CONST C = 1; C = 2;\nPROCEDURE P(X, X: INTEGER);\nBEGIN END;\nBEGIN END.\n",
+       "T.PAS:1:19: error: The name is already declared in this scope [101]\n"
+       "T.PAS:2:16: error: 'X' is already declared in this scope [101]\n"},
+      {"a field name", "VAR R: RECORD A: INTEGER END;\nBEGIN R.B := 1 END.\n",
        "T.PAS:2:9: error: The record has no field 'B' [152]\n"},
       {"a string left open runs over the line end",
        "BEGIN WRITE('AB\n  ');\nEND.\n", "T.PAS:1:13: error: The string is not closed on its line [202]\n"},
