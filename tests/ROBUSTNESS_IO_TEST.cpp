@@ -11,8 +11,10 @@
 // process or after other compilations in the same one.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -151,6 +153,106 @@ TEST(RobustnessIO, ReportsAFullDeviceAndReplacesNothing) {
       EXPECT_EQ(RES.NAMES, (std::vector<std::string>{"T.PAS", "T.err", "T.obp"})) << SOURCE;
     }
   }
+}
+
+// Standard output or standard error that cannot be written is a file
+// failure too: status 1, a message on standard error when that can still
+// be written, and the old files left as they were.
+TEST(RobustnessIO, ReportsAConsoleThatCannotBeWritten) {
+  struct CASE {
+    const char* WHAT;
+    std::vector<std::string> ARGS;
+    std::string STDIN;
+    bool OUTFULL, ERRFULL;
+    std::vector<std::string> DIRS;
+  } CASES[] = {
+      {"summary", {"T.PAS"}, "", true, false, {}},
+      {"prompt", {}, "T.PAS\n", true, false, {}},
+      {"no such file", {"NOPE.PAS"}, "", true, false, {}},
+      {"usage", {"--help"}, "", true, false, {}},
+      {"version", {"--version"}, "", true, false, {}},
+      {"report of a failure", {"T.PAS"}, "", false, true, {"T.err"}},
+      {"both", {"T.PAS"}, "", true, true, {}},
+  };
+  for (const CASE& C : CASES) {
+    for (VIA HOW : BOTHWAYS) {
+      RUN R;
+      R.ARGS = C.ARGS;
+      R.STDIN = C.STDIN;
+      R.FILES = {{"T.PAS", "BEGIN END.\n"}, {"T.obp", "old object"}};
+      if (C.DIRS.empty()) R.FILES.push_back({"T.err", "old listing"});
+      R.DIRS = C.DIRS;
+      if (C.OUTFULL) R.OUTTO = "/dev/full";
+      if (C.ERRFULL) R.ERRTO = "/dev/full";
+      R.HOW = HOW;
+      RESULT RES = RUNCOMPILER(R);
+      EXPECT_EQ(RES.STATUS, 1) << C.WHAT;
+      if (!C.ERRFULL) {
+        EXPECT_TRUE(RES.ERRTEXT.starts_with("kestrin: standard output: No space left on device"))
+            << C.WHAT << ": " << RES.ERRTEXT;
+        EXPECT_EQ(std::count(RES.ERRTEXT.begin(), RES.ERRTEXT.end(), '\n'), 1) << C.WHAT;
+      }
+      EXPECT_EQ(RES.CONTENTS["T.obp"], "old object") << C.WHAT;
+      if (C.DIRS.empty()) {
+        EXPECT_EQ(RES.CONTENTS["T.err"], "old listing") << C.WHAT;
+      }
+    }
+  }
+}
+
+// "No such file" (status 0) is for a name of which nothing exists on its
+// path; a name that cannot be looked at for another reason is a file
+// failure with the system's reason.
+TEST(RobustnessIO, SaysNoSuchFileOnlyForMissingNames) {
+  struct CASE {
+    const char* WHAT;
+    std::string ARG;
+    std::vector<std::pair<std::string, std::string>> LINKS;
+    std::string REASON;  // empty: "No such file"
+  } CASES[] = {
+      {"missing file", "NOPE.PAS", {}, ""},
+      {"missing folder", "NODIR/X.PAS", {}, ""},
+      {"a file taken for a folder", "T.PAS/X.PAS", {}, ""},
+      {"dangling link", "L.PAS", {{"L.PAS", "NOPE.PAS"}}, ""},
+      {"empty name", "", {}, ""},
+      {"loop of links", "L.PAS", {{"L.PAS", "M.PAS"}, {"M.PAS", "L.PAS"}}, "Too many levels of symbolic links"},
+      {"name too long", std::string(5000, 'A') + ".PAS", {}, "File name too long"},
+      {"component too long", std::string(300, 'A') + ".PAS", {}, "File name too long"},
+  };
+  for (const CASE& C : CASES) {
+    for (VIA HOW : BOTHWAYS) {
+      RUN R;
+      R.ARGS = {C.ARG};
+      R.FILES = {{"T.PAS", "BEGIN END.\n"}};
+      R.LINKS = C.LINKS;
+      R.HOW = HOW;
+      RESULT RES = RUNCOMPILER(R);
+      if (C.REASON.empty()) {
+        EXPECT_EQ(RES.STATUS, 0) << C.WHAT;
+        EXPECT_EQ(RES.CONSOLELINES(), std::vector<std::string>{"No such file"}) << C.WHAT;
+        EXPECT_EQ(RES.ERRTEXT, "") << C.WHAT;
+      } else {
+        EXPECTFAILURE(RES, C.REASON, C.WHAT);
+        EXPECT_EQ(RES.ERRTEXT.find("kestrin: " + C.ARG.substr(0, 50)), 0u) << C.WHAT;
+      }
+    }
+  }
+}
+
+// The source lies in a locked folder outside the run's, reached by a link.
+TEST(RobustnessIO, FailsOnAFolderThatMayNotBeSearched) {
+  if (geteuid() == 0) GTEST_SKIP() << "root searches folders of any mode";
+  std::string LOCKED = ::testing::TempDir() + "kestrin-locked-" + std::to_string(getpid());
+  fs::create_directories(LOCKED);
+  WRITEFILE(LOCKED + "/T.PAS", "BEGIN END.\n");
+  chmod(LOCKED.c_str(), 0);
+  RUN R;
+  R.ARGS = {"L/T.PAS"};
+  R.LINKS = {{"L", LOCKED}};
+  RESULT RES = RUNCOMPILER(R);
+  chmod(LOCKED.c_str(), 0755);
+  fs::remove_all(LOCKED);
+  EXPECTFAILURE(RES, "Permission denied", "folder that may not be searched");
 }
 
 // ------------------------------------------------------------ determinism

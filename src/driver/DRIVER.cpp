@@ -58,6 +58,7 @@ std::string SOURCENAME(int ARGC, const char* const* ARGV, FILE* IN) {
   std::string NAME;
   int C;
   while ((C = std::fgetc(IN)) != EOF && C != '\n') NAME += char(C);
+  if (std::ferror(IN)) IOFAIL("standard input", errno);
   if (!NAME.empty() && NAME.back() == '\r' && C == '\n') NAME.pop_back();
   return NAME;
 }
@@ -128,24 +129,24 @@ struct OUTCOME {
   bool ERRORS = false;
 };
 
-// Fresh compile state and the banner, the console being set up.
-void BEGINRUN() {
-  SETHSP();
-  SETHSR();
-  STANDARDENVIRONMENT();
-  PUTCONSOLE("Kestrin cross compiler V1.0\n");
-}
-
-// The run from the source's name on: the source opened, the two output
-// files created, the program compiled and summarised, the files closed.
-OUTCOME COMPILENAMED(const std::string& NAME) {
+// The run from the banner on, the console being set up: the source's name
+// from GETNAME, the source opened, the two output files created, the
+// program compiled and summarised, the files closed. Whatever fails on the
+// way, the console included, fails before anything is replaced.
+template <typename NAMEGIVER>
+OUTCOME COMPILERUN(NAMEGIVER GETNAME) {
   OUTCOME R;
-  INPUTFILENAME = NAME;
-  if (!SOURCEEXISTS(INPUTFILENAME)) {
-    PUTCONSOLE("No such file\n");
-    return R;
-  }
   try {
+    SETHSP();
+    SETHSR();
+    STANDARDENVIRONMENT();
+    PUTCONSOLE("Kestrin cross compiler V1.0\n");
+    INPUTFILENAME = GETNAME();
+    if (!SOURCEEXISTS(INPUTFILENAME)) {
+      PUTCONSOLE("No such file\n");
+      FLUSHFILE(CONSOLEFILE);
+      return R;
+    }
     OPENSOURCE(INPUTFILENAME);
     FILENAMEPART = BASENAME(INPUTFILENAME);
     OUTPUTFILENAME = FILENAMEPART + ".obp";
@@ -157,6 +158,7 @@ OUTCOME COMPILENAMED(const std::string& NAME) {
     WRITEEND();
     FLUSHFILE(OUTPUTFILE);
     R.ERRORS = SUMMARY(COMPLETE);
+    FLUSHFILE(CONSOLEFILE);
     CLOSESOURCE();
     CLOSEOUTPUTS();
   } catch (IOFAILURE&) {
@@ -173,13 +175,17 @@ OUTCOME COMPILENAMED(const std::string& NAME) {
   return R;
 }
 
+// Writes TEXT on the stream ERR; false when it cannot be written.
+bool WRITEREPORT(const std::string& TEXT, FILE* ERR) {
+  return TEXT.empty() || (std::fputs(TEXT.c_str(), ERR) != EOF && std::fflush(ERR) == 0);
+}
+
 int RUN(int ARGC, const char* const* ARGV, CONSOLE CON) {
   INITIALISE();
   USEFILES(CON.OUT);
-  BEGINRUN();
-  OUTCOME R = COMPILENAMED(SOURCENAME(ARGC, ARGV, CON.IN));
-  std::fputs(R.REPORT.c_str(), CON.ERR);
-  return R.STATUS;
+  OUTCOME R = COMPILERUN([&] { return SOURCENAME(ARGC, ARGV, CON.IN); });
+  // A report that cannot be written is a failure of its own.
+  return WRITEREPORT(R.REPORT, CON.ERR) ? R.STATUS : EXITIOFAILURE;
 }
 
 // The compilation runs on a thread of its own with a large stack, so that
@@ -257,12 +263,17 @@ const char* INFORMATION(int ARGC, const char* const* ARGV) {
   if (std::strcmp(ARGV[1], "--version") == 0) return "kestrin " KESTRIN_VERSION "\n";
   return nullptr;
 }
+
+// The console that cannot take what was written to it is a file failure.
+int CONSOLEFAILURE(CONSOLE CON) {
+  WRITEREPORT(std::string("kestrin: standard output: ") + std::strerror(errno) + "\n", CON.ERR);
+  return EXITIOFAILURE;
+}
 }  // namespace
 
 int COMPILE(int ARGC, const char* const* ARGV, CONSOLE CON) {
   if (const char* TEXT = INFORMATION(ARGC, ARGV)) {
-    std::fputs(TEXT, CON.OUT);
-    std::fflush(CON.OUT);
+    if (std::fputs(TEXT, CON.OUT) == EOF || std::fflush(CON.OUT) != 0) return CONSOLEFAILURE(CON);
     return EXITOK;
   }
   std::lock_guard<std::mutex> TURN(COMPILING);
@@ -270,7 +281,7 @@ int COMPILE(int ARGC, const char* const* ARGV, CONSOLE CON) {
   auto BODY = [&] { STATUS = RUN(ARGC, ARGV, CON); };
   ONLARGESTACK(BODY);
   ENDRUN();
-  std::fflush(CON.OUT);
+  if (std::fflush(CON.OUT) != 0 && STATUS == EXITOK) return CONSOLEFAILURE(CON);
   return STATUS;
 }
 
@@ -282,8 +293,7 @@ COMPILEOUTPUT COMPILETEXT(const std::string& SOURCENAME, std::string_view TEXT,
   auto BODY = [&] {
     INITIALISE();
     USEMEMORY({TEXT, &OUT.CONSOLE, &OUT.OBJECT, &OUT.LISTING});
-    BEGINRUN();
-    OUTCOME R = COMPILENAMED(SOURCENAME);
+    OUTCOME R = COMPILERUN([&] { return SOURCENAME; });
     OUT.ERRTEXT = R.REPORT;
     OUT.ERRORS = R.ERRORS;
     OUT.STATUS = R.STATUS;

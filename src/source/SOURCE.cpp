@@ -58,19 +58,20 @@ void IOFAIL(const std::string& FILENAME, int ERRNUM) {
 
 namespace {
 // Hands the buffered text to the string or the stream; nothing is kept for
-// a file that is not open. The console's failures are not reported.
+// a file that is not open.
 void EMPTYBUFFER(TEXTOUT& T) {
-  if (T.MEMORY)
-    T.MEMORY->append(T.BUF, T.N);
-  else if (T.F && T.N > 0 && std::fwrite(T.BUF, 1, T.N, T.F) != T.N && !T.BORROWED)
-    IOFAIL(T.NAME, errno);
+  size_t N = T.N;
   T.N = 0;
+  if (T.MEMORY)
+    T.MEMORY->append(T.BUF, N);
+  else if (T.F && N > 0 && std::fwrite(T.BUF, 1, N, T.F) != N)
+    IOFAIL(T.NAME, errno);
 }
 }  // namespace
 
 void FLUSHFILE(TEXTOUT& T) {
   EMPTYBUFFER(T);
-  if (T.F && std::fflush(T.F) != 0 && !T.BORROWED) IOFAIL(T.NAME, errno);
+  if (T.F && std::fflush(T.F) != 0) IOFAIL(T.NAME, errno);
 }
 
 // The console's stream keeps its own buffering, as any program's standard
@@ -426,9 +427,13 @@ bool ISSOURCE(const std::string& NAME) {
 }
 }  // namespace
 
+// Only a name of which no file or folder on its path exists is missing;
+// any other reason it cannot be looked at is a file failure.
 bool SOURCEEXISTS(const std::string& NAME) {
   struct stat ST;
-  return MEMORYRUN || stat(NAME.c_str(), &ST) == 0;
+  if (MEMORYRUN || stat(NAME.c_str(), &ST) == 0) return true;
+  if (errno == ENOENT || errno == ENOTDIR) return false;
+  IOFAIL(NAME, errno);
 }
 
 namespace {

@@ -43,7 +43,8 @@ struct INMEMORY {
 void USEFILES(FILE* OUT);
 void USEMEMORY(const INMEMORY& M);
 
-// Whether the source NAME exists; false only when there is no such file.
+// Whether the source NAME exists; false only when there is no such file,
+// a failure when it cannot be looked at for another reason.
 bool SOURCEEXISTS(const std::string& NAME);
 // Creates the object file and the listing file, or keeps their texts in
 // memory. Neither is created when one of the names is the source file

@@ -362,8 +362,8 @@ static void RUNINPROCESS(const RUN& R, const std::string& ROOT, const std::strin
   char* OUTBUF = nullptr;
   char* ERRBUF = nullptr;
   size_t OUTLEN = 0, ERRLEN = 0;
-  FILE* OUT = open_memstream(&OUTBUF, &OUTLEN);
-  FILE* ERR = open_memstream(&ERRBUF, &ERRLEN);
+  FILE* OUT = R.OUTTO.empty() ? open_memstream(&OUTBUF, &OUTLEN) : std::fopen(R.OUTTO.c_str(), "w");
+  FILE* ERR = R.ERRTO.empty() ? open_memstream(&ERRBUF, &ERRLEN) : std::fopen(R.ERRTO.c_str(), "w");
   char OLD[4096];
   if (!IN || !OUT || !ERR || !getcwd(OLD, sizeof OLD) || chdir(WORK.c_str()) != 0) {
     ADD_FAILURE() << "harness: cannot set up the console: " << std::strerror(errno);
@@ -375,8 +375,8 @@ static void RUNINPROCESS(const RUN& R, const std::string& ROOT, const std::strin
   std::fclose(IN);
   std::fclose(OUT);
   std::fclose(ERR);
-  RES.CONSOLE.assign(OUTBUF, OUTLEN);
-  RES.ERRTEXT.assign(ERRBUF, ERRLEN);
+  if (OUTBUF) RES.CONSOLE.assign(OUTBUF, OUTLEN);
+  if (ERRBUF) RES.ERRTEXT.assign(ERRBUF, ERRLEN);
   std::free(OUTBUF);
   std::free(ERRBUF);
 }
@@ -392,8 +392,10 @@ static void RUNEXECUTABLE(const RUN& R, const std::string& ROOT, const std::stri
   }
   if (PID == 0) {
     int IN = open((ROOT + "/stdin").c_str(), O_RDONLY);
-    int OUT = open((ROOT + "/stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int ERR = open((ROOT + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::string OUTNAME = R.OUTTO.empty() ? ROOT + "/stdout" : R.OUTTO;
+    std::string ERRNAME = R.ERRTO.empty() ? ROOT + "/stderr" : R.ERRTO;
+    int OUT = open(OUTNAME.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int ERR = open(ERRNAME.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (IN < 0 || OUT < 0 || ERR < 0 || chdir(WORK.c_str()) != 0) _exit(126);
     dup2(IN, 0);
     dup2(OUT, 1);

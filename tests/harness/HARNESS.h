@@ -91,6 +91,9 @@ struct RUN {
   std::vector<std::pair<std::string, std::string>> LINKS;  // name, target
   std::string BASE = "T";
   VIA HOW = VIA::INPROCESS;
+  // When set, standard output or standard error goes to this file (for
+  // example /dev/full) instead of being captured.
+  std::string OUTTO, ERRTO;
 };
 
 struct RESULT {
