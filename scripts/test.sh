@@ -2,7 +2,8 @@
 # Builds and runs every test: installs what is missing, then the release
 # build (with profile feedback, as scripts/build-release.sh makes it) and its
 # tests, then the build with address and undefined-behaviour sanitizers and
-# its tests.
+# its tests. Builds that are up to date are reused: the profile is recorded
+# again only when the compiler changed since (scripts/build-release.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

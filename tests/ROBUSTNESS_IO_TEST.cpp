@@ -5,11 +5,13 @@
 // a summary of success, and files already written stay. The tests run as
 // root, so every failure is built from something root cannot do either: a
 // source whose reading fails, a folder of /proc, a file system mounted
-// read-only or filled up, a link to /dev/full.
+// read-only or filled up (in a mount namespace of the test's own), a link
+// to /dev/full.
 //
 // The same source gives byte-identical files on every run, in a fresh
 // process or after other compilations in the same one.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,11 +48,21 @@ std::string READFILE(const std::string& NAME) {
   return S.str();
 }
 
-// A small tmpfs of its own, unmounted at the end; empty PATH when this
-// machine does not let the tests mount.
+// The test process's own mount namespace, with no mount shared back to
+// the machine's: whatever the test mounts is seen by it and its children
+// only, and goes away with them. False where it cannot have one.
+bool PRIVATEMOUNTS() {
+  static const bool OK = unshare(CLONE_NEWNS) == 0 &&
+                         mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+  return OK;
+}
+
+// A small tmpfs of its own in a private mount namespace, unmounted at the
+// end; empty PATH when this machine does not let the tests mount there.
 struct SCRATCHFS {
   std::string PATH;
   explicit SCRATCHFS(const std::string& OPTIONS) {
+    if (!PRIVATEMOUNTS()) return;
     std::string TEMPLATE = ::testing::TempDir() + "kestrin-mount-XXXXXX";
     if (!mkdtemp(TEMPLATE.data())) return;
     if (mount("tmpfs", TEMPLATE.c_str(), "tmpfs", 0, OPTIONS.c_str()) != 0) {
@@ -101,7 +113,7 @@ TEST(RobustnessIO, ReportsAFolderThatTakesNoNewFiles) {
 
 TEST(RobustnessIO, ReportsAReadOnlyFileSystem) {
   SCRATCHFS FS("size=1m");
-  if (FS.PATH.empty()) GTEST_SKIP() << "this machine does not let the tests mount";
+  if (FS.PATH.empty()) GTEST_SKIP() << "no private mount namespace to mount a file system in";
   WRITEFILE(FS.PATH + "/T.PAS", "BEGIN END.\n");
   ASSERT_TRUE(FS.READONLY());
   for (VIA HOW : BOTHWAYS) {
@@ -115,7 +127,7 @@ TEST(RobustnessIO, ReportsAReadOnlyFileSystem) {
 // The object file fills the disk while the program is being compiled.
 TEST(RobustnessIO, ReportsADiskThatFillsUpDuringTheRun) {
   SCRATCHFS FS("size=48k");
-  if (FS.PATH.empty()) GTEST_SKIP() << "this machine does not let the tests mount";
+  if (FS.PATH.empty()) GTEST_SKIP() << "no private mount namespace to mount a file system in";
   // 20 kB of source for 80 kB of object file.
   std::string BODY = "I := 0";
   for (int N = 0; N < 700; ++N) BODY += ";\nWRITE(I, I, I, I, I, I, I, I, I, I)";
