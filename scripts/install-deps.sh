@@ -5,7 +5,7 @@
 set -euo pipefail
 
 PACKAGES=(g++ make cmake ninja-build libgtest-dev googletest python3 nlohmann-json3-dev
-          libedit-dev)
+          libedit-dev neovim)
 if [ "$#" -gt 0 ]; then
   PACKAGES=("$@")
 fi
