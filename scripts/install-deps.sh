@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building and testing Kestrin needs on Debian 12, or the
 # packages named as arguments. Quick and silent when everything is already
-# there; apt-get runs only for packages that are missing.
+# there; apt-get runs only for packages that are missing. Without arguments
+# it also installs the npm packages of the editor checks.
 set -euo pipefail
 
 PACKAGES=(g++ make cmake ninja-build libgtest-dev googletest python3 nlohmann-json3-dev
@@ -9,6 +10,9 @@ PACKAGES=(g++ make cmake ninja-build libgtest-dev googletest python3 nlohmann-js
 if [ "$#" -gt 0 ]; then
   PACKAGES=("$@")
 fi
+
+# npm itself is not installed here; without it the editor checks are skipped.
+[ "$#" -gt 0 ] || "$(dirname "$0")/install-editor-deps.sh"
 
 missing=()
 for pkg in "${PACKAGES[@]}"; do
