@@ -1,24 +1,20 @@
 // What the server knows about one version of a document: the compiler's
-// errors, placed in the source. Lines count from 1, columns in bytes from
-// 1, as the compiler counts them.
+// errors placed in the source, and the source map of the same compile.
+// Lines count from 1, columns in bytes from 1, as the compiler counts them.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "DIAGNOSTICS.h"
+#include "sourcemap/SOURCEMAP.h"
+
 namespace KESTRIN::LSP {
 
-struct PROBLEM {
-  long LINE = 0;
-  long COL = 0;     // first column of the symbol the error follows
-  long ENDCOL = 0;  // column behind it
-  int NUMBER = 0;
-  std::string TEXT;
-};
-
 struct ANALYSIS {
-  std::vector<PROBLEM> PROBLEMS;
+  std::vector<ERRORS::DIAGNOSTIC> PROBLEMS;
+  SOURCEMAP MAP;
 };
 
 // Compiles TEXT in memory as the source NAME; writes no file.

@@ -15,6 +15,10 @@ namespace KESTRIN::LSP {
 nlohmann::json CAPABILITIES(const SERVER& S);
 nlohmann::json DIAGNOSTICS(const SERVER& S, const DOCUMENT& D);
 nlohmann::json HOVER(SERVER& S, DOCUMENT& D, const nlohmann::json& PARAMS);
+nlohmann::json DEFINITION(SERVER& S, DOCUMENT& D, const nlohmann::json& PARAMS);
+nlohmann::json REFERENCES(SERVER& S, DOCUMENT& D, const nlohmann::json& PARAMS);
+nlohmann::json DOCUMENTSYMBOLS(SERVER& S, DOCUMENT& D, const nlohmann::json& PARAMS);
+nlohmann::json COMPLETION(SERVER& S, DOCUMENT& D, const nlohmann::json& PARAMS);
 
 // The file name a URI ends in, percent escapes decoded: the source name
 // the compiler is given.

@@ -182,6 +182,10 @@ const REQUESTROW REQUESTS[] = {
     {"initialize", INITIALIZE},
     {"shutdown", SHUTDOWN},
     {"textDocument/hover", DOCUMENTREQUEST<HOVER, true>},
+    {"textDocument/definition", DOCUMENTREQUEST<DEFINITION, true>},
+    {"textDocument/references", DOCUMENTREQUEST<REFERENCES, true>},
+    {"textDocument/documentSymbol", DOCUMENTREQUEST<DOCUMENTSYMBOLS, false>},
+    {"textDocument/completion", DOCUMENTREQUEST<COMPLETION, true>},
 };
 
 const NOTIFICATIONROW NOTIFICATIONS[] = {

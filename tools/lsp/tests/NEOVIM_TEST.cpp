@@ -60,8 +60,11 @@ NVIMRUN RUNNVIM(const std::string& SOURCE, const json& QUESTIONS, int FIXLINE, c
 
 TEST(Neovim, ShowsDiagnosticsAndClearsThemWhenFixed) {
   if (!HAVENVIM()) GTEST_SKIP() << "Neovim (nvim) is not installed; scripts/install-deps.sh installs it";
-  NVIMRUN R = RUNNVIM("PROGRAM T;\nVAR I: INTEGR;\nBEGIN I := J\nEND.\n",
-                      json::array({{"textDocument/hover", 1, 8}}), 1, "VAR I: INTEGER; J: INTEGER;");
+  NVIMRUN R = RUNNVIM("PROGRAM T;\nVAR I: INTEGR; K: CHAR;\nBEGIN I := J; K := 'A'\nEND.\n",
+                      json::array({{"textDocument/hover", 1, 8},
+                                   {"textDocument/hover", 2, 14},
+                                   {"textDocument/definition", 2, 14}}),
+                      1, "VAR I: INTEGER; J: INTEGER; K: CHAR;");
   ASSERT_EQ(R.STATUS, 0);
   ASSERT_TRUE(R.RESULT.is_object());
   const json& OUT = R.RESULT;
@@ -77,8 +80,14 @@ TEST(Neovim, ShowsDiagnosticsAndClearsThemWhenFixed) {
   EXPECT_EQ(OUT["diagnostics"][1]["lnum"], 2);
   EXPECT_EQ(OUT["diagnostics"][1]["col"], 11);
   EXPECT_EQ(OUT["diagnostics"][1]["end_col"], 12);
-  ASSERT_EQ(OUT["answers"].size(), 1u);
-  EXPECT_NE(OUT["answers"][0].dump().find("104"), std::string::npos) << OUT["answers"][0];
+  ASSERT_EQ(OUT["answers"].size(), 3u);
+  EXPECT_NE(OUT["answers"][0].dump().find("'INTEGR' is not declared"), std::string::npos) << OUT["answers"][0];
+  EXPECT_NE(OUT["answers"][1].dump().find("VAR K: CHAR"), std::string::npos) << OUT["answers"][1];
+  const json& DEF = OUT["answers"][2];
+  ASSERT_TRUE(DEF.contains("uri")) << DEF;
+  EXPECT_TRUE(DEF["uri"].get<std::string>().ends_with("/T.PAS")) << DEF;
+  EXPECT_EQ(DEF["range"]["start"], (json{{"line", 1}, {"character", 15}}));
+  EXPECT_EQ(DEF["range"]["end"], (json{{"line", 1}, {"character", 16}}));
   EXPECT_EQ(OUT["cleared"], true);
 }
 
