@@ -6,10 +6,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "FRAMING.h"
+#include "cli/COMMANDLINE.h"
 #include "SERVER.h"
 
 namespace {
@@ -47,25 +47,28 @@ bool INPUTWAITING() {
   return poll(&P, 1, 0) > 0;
 }
 
-int USAGE(bool HELP) {
-  if (HELP)
-    std::printf("usage: kestrin-lsp\n"
-                "A language server for Kestrin sources: speaks the Language Server Protocol\n"
-                "on standard input and output, as an editor starts it.\n");
-  else
-    std::printf("kestrin-lsp 1.0\n");
-  return 0;
-}
+const KESTRIN::CLI::TOOL TOOL = {
+    "kestrin-lsp",
+    "Usage: kestrin-lsp [--stdio]\n"
+    "\n"
+    "A language server for Kestrin sources: an editor starts it and speaks the\n"
+    "Language Server Protocol on standard input and output. Every open\n"
+    "document is compiled in memory as it changes; no file is written.\n"
+    "\n"
+    "      --stdio     accepted for editors that pass it; standard input and\n"
+    "                  output are always used\n"
+    "  -h, --help      show this text\n"
+    "      --version   show the version\n"
+    "\n"
+    "Exit status: 0 after the shutdown request and the exit notification, 1\n"
+    "when exit comes without shutdown or standard input ends first, 2 for a\n"
+    "wrong command line.\n"};
 
 }  // namespace
 
 int main(int ARGC, char** ARGV) {
-  if (ARGC == 2 && std::strcmp(ARGV[1], "--help") == 0) return USAGE(true);
-  if (ARGC == 2 && std::strcmp(ARGV[1], "--version") == 0) return USAGE(false);
-  if (ARGC > 1 && std::strcmp(ARGV[1], "--stdio") != 0) {
-    std::fprintf(stderr, "usage: kestrin-lsp [--stdio]\n");
-    return 2;
-  }
+  KESTRIN::CLI::COMMAND CMD = KESTRIN::CLI::PARSE(TOOL, ARGC, ARGV, {{"stdio", 0, false}}, 0, 0);
+  if (CMD.EXIT >= 0) return CMD.EXIT;
   signal(SIGPIPE, SIG_IGN);
   READER R;
   SERVER S;
