@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "SHELLFOLDER.h"
@@ -95,6 +96,16 @@ TEST_F(Installed, EveryToolWithItsManualPage) {
     EXPECT_EQ(R.STATUS, 0) << T;
     EXPECT_EQ(R.ERR, "") << T;
     EXPECT_NE(R.OUT.find("NAME"), std::string::npos) << T;
+  }
+  // every option --help names is described in the page
+  for (const std::string& T : TOOLS) {
+    std::string PAGE = READTEXT(PREFIX + "/share/man/man1/" + T + ".1"), PLAIN;
+    for (size_t I = 0; I < PAGE.size(); I++)
+      if (!(PAGE[I] == '\\' && I + 1 < PAGE.size() && PAGE[I + 1] == '-')) PLAIN += PAGE[I];
+    const std::string HELP = SH("'" + PREFIX + "/bin/" + T + "' --help").OUT;
+    const std::regex OPTION("--[a-z][a-z-]*");
+    for (auto M = std::sregex_iterator(HELP.begin(), HELP.end(), OPTION); M != std::sregex_iterator(); ++M)
+      EXPECT_NE(PLAIN.find(M->str()), std::string::npos) << T << ".1 does not describe " << M->str();
   }
 }
 
