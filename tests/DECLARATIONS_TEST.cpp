@@ -5,9 +5,11 @@
 // through assignments, and the scope rules of the identifier tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "declarations/DECLARATIONS.h"
 #include "harness/HARNESS.h"
 
 using namespace KTEST;
@@ -450,6 +452,76 @@ TEST(Declarations, DecidesCompatibilityOfTypes) {
     if (!C.OK) WANT.push_back(129);
     EXPECT_EQ(ERRS, WANT) << C.DECLS << " X := " << C.VALUE << "\n" << RES.LISTING;
   }
+}
+
+// "NAME1 = FIRST; NAME2 = ^NAME1; ..." up to NAMEN, one type to a line;
+// with ARRAYS each link is ARRAY [1..1] OF the one before instead.
+std::string CHAIN(const std::string& NAME, int N, const std::string& FIRST, bool ARRAYS = false) {
+  std::string S = NAME + "1 = " + FIRST + ";\n";
+  for (int K = 2; K <= N; ++K)
+    S += NAME + std::to_string(K) + " = " + (ARRAYS ? "ARRAY [1..1] OF " : "^") + NAME +
+         std::to_string(K - 1) + ";\n";
+  return S;
+}
+
+// Comparisons that walk far down chains of types, past the walks short
+// enough to go unremembered, give the results a fresh walk gives, in
+// whatever order the pairs come. Each statement ends with ";" on a line
+// of its own; the statements listed (counted from 1) report 129.
+TEST(Declarations, ComparesLongChainsOfTypes) {
+  const std::string P = CHAIN("P", 40, "^INTEGER"), Q = CHAIN("Q", 40, "^INTEGER");
+  const std::string R = CHAIN("R", 40, "^CHAR");
+  const std::string A = CHAIN("A", 40, "ARRAY [1..1] OF CHAR", true);
+  const std::string B = CHAIN("B", 40, "ARRAY [1..1] OF CHAR", true);
+  const std::string C = CHAIN("C", 40, "ARRAY [1..1] OF BOOLEAN", true);
+  // P30 leads into a cycle of two, S30 into a cycle of three
+  const std::string CYCLES = CHAIN("P", 30, "^PA") + "PA = ^PB; PB = ^PA;\n" + CHAIN("S", 30, "^SA") +
+                             "SA = ^SB; SB = ^SC; SC = ^SA;\n";
+  struct CASE {
+    const char* WHY;
+    std::string TYPES, VARS;
+    std::vector<std::string> STATEMENTS;
+    NUMS REJECTED;
+  } CASES[] = {
+      {"equal pointer chains, the deepest pair first", P + Q,
+       "X40, X20: P40; Y40: Q40; Y39: Q39; Y20: Q20;",
+       {"X40 := Y40", "X40^ := Y39", "X20^^^^^^^^^^^^^^^^^^^^ := Y20", "X40 := Y39"}, {4}},
+      {"chains of different lengths", P + Q, "X: P40; Y: Q39; Z: Q38;",
+       {"X := Y", "X^ := Y", "X := Z", "X^ := Y", "X^^ := Z"}, {1, 3}},
+      {"the same chain against two others", P + Q + R, "X: P40; Y: Q40; Z: R40;",
+       {"X := Y", "X := Z", "X := Y", "X := Z", "X^ := Z^"}, {2, 4, 5}},
+      {"array chains that differ at the end", A + B + C, "X: A40; Y: B40; Z: C40;",
+       {"X := Y", "X := Z", "Y := Z", "X := Y", "X[1] := Y[1]", "X[1] := Z[1]"}, {2, 3, 6}},
+      {"chains into pointer cycles", CYCLES, "X: P30; Y: S30;", {"X := Y", "Y := X", "X^ := Y^"}, {}},
+  };
+  for (const CASE& C : CASES) {
+    std::string PROGRAM = "TYPE\n" + C.TYPES + "VAR " + C.VARS + "\nBEGIN\n";
+    const int FIRST = int(std::count(PROGRAM.begin(), PROGRAM.end(), '\n')) + 1;
+    for (const std::string& STATEMENT : C.STATEMENTS) PROGRAM += STATEMENT + ";\n";
+    RESULT RES = COMPILE(PROGRAM + "END.\n");
+    NUMS LINES, WANT;
+    for (const REPORT& REP : RES.LST.REPORTS)
+      for (const MARK& M : REP.MARKS) LINES.push_back(M.NMR == 129 ? REP.LINE - FIRST + 1 : -M.NMR);
+    EXPECT_EQ(LINES, C.REJECTED) << C.WHY << "\n" << RES.LISTING.substr(0, 1200);
+  }
+}
+
+// A chain of N + N types with N assignments each comparing two chains of
+// up to N: the steps all the comparisons take grow with N, not N squared.
+TEST(Declarations, ComparesLongChainsInLinearTime) {
+  auto STEPS = [](int N) {
+    std::string S = "TYPE\n" + CHAIN("P", N, "^INTEGER") + CHAIN("Q", N, "^INTEGER") + "VAR\n";
+    for (int K = 1; K <= N; ++K) S += "X" + std::to_string(K) + ": P" + std::to_string(K) + "; Y" +
+                                      std::to_string(K) + ": Q" + std::to_string(K) + ";\n";
+    S += "BEGIN\n";
+    for (int K = N; K >= 1; --K) S += "X" + std::to_string(K) + " := Y" + std::to_string(K) + ";\n";
+    RESULT RES = COMPILE(S + "END.\n");
+    EXPECT_EQ(RES.LST.SUMMARY, "No errors in T.PAS") << N;
+    return KESTRIN::COMPTYPESSTEPS;
+  };
+  const uint64_t SMALL = STEPS(1000), LARGE = STEPS(2000);
+  EXPECT_LT(SMALL, 40u * 1000) << "steps for 1000 types";
+  EXPECT_LT(LARGE, 2 * SMALL + SMALL / 4) << "1000 types: " << SMALL << " steps, 2000: " << LARGE;
 }
 
 // ------------------------------------------------------------ scopes

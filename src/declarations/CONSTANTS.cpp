@@ -1,4 +1,9 @@
 #include "declarations/DECLARATIONS.h"
+
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
 #include "lexer/LEXER.h"
 #include "source/SOURCE.h"
 #include "symbols/SYMBOLS.h"
@@ -60,43 +65,99 @@ void CONSTANT(SETOFSYS FSYS, STP& FSP, VALU& FVALU) {
 
 // Compatibility is structural through subranges, pointers, sets and arrays
 // and by identity otherwise. The walk is a chain of pairs, each determined
-// by the one before; a chain that comes back to a pair it has met (pointer
-// types that lead back to themselves) counts as compatible. Such a return
-// is noticed by comparing each pair with one remembered at every power of
-// two steps, which needs no storage.
-bool COMPTYPESWALK(STP FSP1, STP FSP2) {
-  STP MARK1 = nullptr, MARK2 = nullptr;
-  unsigned long STEPS = 0, NEXTMARK = 1;
-  for (;;) {
-    if (FSP1 == FSP2 || FSP1 == nullptr || FSP2 == nullptr) return true;
-    if (FSP1 == MARK1 && FSP2 == MARK2) return true;
-    if (++STEPS == NEXTMARK) {
-      MARK1 = FSP1;
-      MARK2 = FSP2;
-      NEXTMARK *= 2;
-    }
-    if (FSP1->FORM == FSP2->FORM) {
-      switch (FSP1->FORM) {
-        case SCALAR:
-        case RECORDS:
-          return false;
-        case ARRAYS:
-          if (FSP1->SIZE != FSP2->SIZE) return false;
-          [[fallthrough]];
-        case SUBRANGE:
-        case POINTER:
-        case POWER:
-          FSP1 = FSP1->STYPE;
-          FSP2 = FSP2->STYPE;
-      }
-    } else if (FSP1->FORM == SUBRANGE) {
-      FSP1 = FSP1->STYPE;
-    } else if (FSP2->FORM == SUBRANGE) {
-      FSP2 = FSP2->STYPE;
-    } else {
-      return false;
+// by the one before, so the result is a property of the pair alone; a
+// chain that comes back to a pair it has met (pointer types that lead back
+// to themselves) counts as compatible.
+//
+// A walk longer than SHORTWALK steps remembers the result of every pair it
+// met, so that long chains of structurally equal types (P1 = ^INTEGER,
+// Pk = ^Pk-1, the same for Q, each Pk compared with its Qk) cost each pair
+// once in the run rather than once per comparison. The results stay right
+// because the targets on such a walk no longer change: a pointer's target
+// is filled in before its type section ends, and within one only the types
+// of constants are compared, whose walks are short.
+namespace {
+constexpr int SHORTWALK = 16;
+
+enum STEPRESULT : uint8_t { SAME, DIFFERENT, GOON };
+
+// One step: the pair is decided, or A and B move to the pair it depends on.
+STEPRESULT COMPARESTEP(STP& A, STP& B) {
+  COMPTYPESSTEPS++;
+  if (A == B || A == nullptr || B == nullptr) return SAME;
+  if (A->FORM == B->FORM) {
+    switch (A->FORM) {
+      case SCALAR:
+      case RECORDS:
+        return DIFFERENT;
+      case ARRAYS:
+        if (A->SIZE != B->SIZE) return DIFFERENT;
+        [[fallthrough]];
+      case SUBRANGE:
+      case POINTER:
+      case POWER:
+        A = A->STYPE;
+        B = B->STYPE;
+        return GOON;
     }
   }
+  if (A->FORM == SUBRANGE) {
+    A = A->STYPE;
+  } else if (B->FORM == SUBRANGE) {
+    B = B->STYPE;
+  } else {
+    return DIFFERENT;
+  }
+  return GOON;
+}
+
+// The pairs of long walks: their results, or PENDING while the walk that
+// met them is under way.
+enum REMEMBERED : uint8_t { PENDING, COMPATIBLE, INCOMPATIBLE };
+struct PAIRHASH {
+  size_t operator()(const std::pair<STP, STP>& P) const {
+    uint64_t A = reinterpret_cast<uintptr_t>(P.first), B = reinterpret_cast<uintptr_t>(P.second);
+    return size_t((A * 0x9E3779B97F4A7C15u) ^ (B >> 3));
+  }
+};
+std::unordered_map<std::pair<STP, STP>, REMEMBERED, PAIRHASH> RESULTS;
+std::vector<REMEMBERED*> WALKED;  // the entries of the pairs the walk met
+
+[[gnu::noinline]] bool LONGWALK(STP A, STP B) {
+  WALKED.clear();
+  bool SAMETYPES;
+  for (;;) {
+    auto [IT, NEW] = RESULTS.try_emplace({A, B}, PENDING);
+    if (!NEW) {
+      SAMETYPES = IT->second != INCOMPATIBLE;  // PENDING: back at a pair of this walk
+      break;
+    }
+    WALKED.push_back(&IT->second);
+    STEPRESULT R = COMPARESTEP(A, B);
+    if (R != GOON) {
+      SAMETYPES = R == SAME;
+      break;
+    }
+  }
+  for (REMEMBERED* P : WALKED) *P = SAMETYPES ? COMPATIBLE : INCOMPATIBLE;
+  return SAMETYPES;
+}
+}  // namespace
+
+uint64_t COMPTYPESSTEPS;
+
+void INITCOMPTYPES() {
+  RESULTS.clear();
+  COMPTYPESSTEPS = 0;
+}
+
+bool COMPTYPESWALK(STP FSP1, STP FSP2) {
+  STP A = FSP1, B = FSP2;
+  for (int I = 0; I < SHORTWALK; I++) {
+    STEPRESULT R = COMPARESTEP(A, B);
+    if (R != GOON) return R == SAME;
+  }
+  return LONGWALK(FSP1, FSP2);
 }
 
 bool ISSTRING(STP FSP) {

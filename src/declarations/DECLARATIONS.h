@@ -25,6 +25,12 @@ void CONSTANT(SETOFSYS FSYS, STP& FSP, VALU& FVALU);
 // Most comparisons are of a type with itself, which needs no walk.
 bool COMPTYPESWALK(STP FSP1, STP FSP2);
 inline bool COMPTYPES(STP FSP1, STP FSP2) { return FSP1 == FSP2 || COMPTYPESWALK(FSP1, FSP2); }
+// Forgets the results the comparisons remembered; called at the start of
+// every run, since descriptors do not outlive their run.
+void INITCOMPTYPES();
+// The steps every comparison of this run has taken: a measure of their
+// cost that does not depend on the machine.
+extern uint64_t COMPTYPESSTEPS;
 bool ISSTRING(STP FSP);
 STP STRINGTYPE(int32_t LENGTH);  // the type of a string constant
 
