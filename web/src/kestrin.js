@@ -1,0 +1,67 @@
+// The compiler and the interpreter of kestrin.wasm behind two calls, for
+// the page, its worker and the tests under node alike. FACTORY is the
+// KESTRINWASM function that kestrin.js defines; OPTIONS go to it as the
+// module's settings (under node: wasmBinary, the file's bytes).
+
+const TEXT = { console: 0, listing: 1, object: 2, compileJson: 3, runJson: 4 };
+const encoder = new TextEncoder();
+const decoder = new TextDecoder();
+
+export async function loadKestrin(factory, options = {}) {
+  let onOutput = null;
+  const mod = await factory({ ...options, onOutput: (text) => onOutput && onOutput(text) });
+
+  // Copies BYTES into the module's memory for the length of CALL.
+  function withBytes(list, call) {
+    const pointers = list.map((bytes) => {
+      const p = mod._malloc(bytes.length + 1);
+      mod.HEAPU8.set(bytes, p);
+      mod.HEAPU8[p + bytes.length] = 0;
+      return p;
+    });
+    try {
+      return call(pointers);
+    } finally {
+      pointers.forEach((p) => mod._free(p));
+    }
+  }
+  const bytesOf = (which) => {
+    const p = mod._KWTEXT(which);
+    return mod.HEAPU8.slice(p, p + mod._KWLENGTH(which));
+  };
+  const textOf = (which) => decoder.decode(bytesOf(which));
+  const asBytes = (s) => (typeof s === 'string' ? encoder.encode(s) : s);
+
+  return {
+    // Compiles SOURCE (a string or bytes) as the file NAME: the console,
+    // listing and object texts as kestrin writes them (bytes when RAW),
+    // the exit status, whether there were errors, the diagnostics and the
+    // dump lines.
+    compile(name, source, raw = false) {
+      const src = asBytes(source);
+      const status = withBytes([asBytes(name), src], ([n, s]) => mod._KWCOMPILE(n, s, src.length));
+      const get = raw ? bytesOf : textOf;
+      return {
+        status,
+        console: get(TEXT.console),
+        listing: get(TEXT.listing),
+        object: get(TEXT.object),
+        ...JSON.parse(textOf(TEXT.compileJson)),
+      };
+    },
+    // Runs the object text OBJECT with INPUT as standard input for at most
+    // MAXSTEPS instructions (< 0: no limit). OUTPUT receives the program's
+    // output piece by piece as it comes; the result tells how it ended.
+    run(object, input, maxSteps, output) {
+      const obj = asBytes(object);
+      const inp = asBytes(input);
+      onOutput = output;
+      try {
+        withBytes([obj, inp], ([o, i]) => mod._KWRUN(o, obj.length, i, inp.length, maxSteps));
+      } finally {
+        onOutput = null;
+      }
+      return JSON.parse(textOf(TEXT.runJson));
+    },
+  };
+}

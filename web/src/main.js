@@ -1,0 +1,304 @@
+// The playground page: the editor, the compile on every pause in typing
+// (diagnostics, console line and the code pane), hovering between source
+// lines and their code, the run in a worker, the examples and the share
+// link.
+import { basicSetup } from 'codemirror';
+import { EditorView, Decoration } from '@codemirror/view';
+import { StateEffect, StateField } from '@codemirror/state';
+import { linter, lintGutter, forceLinting } from '@codemirror/lint';
+import { kestrinLanguage } from './language.js';
+import { loadKestrin } from './kestrin.js';
+import { encodeShare, decodeShare } from './share.js';
+
+const $ = (id) => document.getElementById(id);
+const OUTPUT_LIMIT = 1000000; // characters kept in the output pane
+const COMPILE_DELAY = 250; // ms of quiet after typing before the compile
+
+let kestrin = null;
+let examples = [];
+let last = null; // the latest compile: { name, source, result, ms, owners }
+
+// ------------------------------------------------------------ compiling
+
+// Compiles the editor's text; a compiler that fails (the engine's stack
+// ran out on a deeply nested source) is loaded anew for the next compile.
+function compile(source) {
+  const name = $('name').value.trim() || 'PROGRAM.PAS';
+  const started = performance.now();
+  let result;
+  try {
+    result = kestrin.compile(name, source);
+  } catch (e) {
+    loadKestrin(self.KESTRINWASM).then((k) => (kestrin = k));
+    result = { console: `The compiler stopped: ${e.message}\n`, errors: true, diagnostics: [], dump: [], object: '' };
+  }
+  const ms = performance.now() - started;
+  last = { name, source, result, ms, owners: ownersOf(result) };
+  showConsole();
+  showDump();
+  return last;
+}
+
+// A line's column counted in bytes (as the compiler counts) as a position
+// in the editor's text.
+function positionOf(doc, lineNumber, byteColumn) {
+  const line = doc.line(Math.min(Math.max(lineNumber, 1), doc.lines));
+  const bytes = new TextEncoder().encode(line.text);
+  const chars = new TextDecoder().decode(bytes.subarray(0, Math.max(byteColumn - 1, 0))).length;
+  return line.from + Math.min(chars, line.length);
+}
+
+function diagnosticsOf(view, result) {
+  const doc = view.state.doc;
+  return result.diagnostics.map((d) => {
+    const from = positionOf(doc, d.line, d.col);
+    const line = doc.lineAt(from);
+    let to = d.endcol ? positionOf(doc, d.line, d.endcol) : from + 1;
+    to = Math.min(Math.max(to, from + 1), line.to); // at a line's end: a mark of no width
+    return { from, to, severity: 'error', source: `error ${d.number}`, message: d.text || `error ${d.number}` };
+  });
+}
+
+function showConsole() {
+  $('console').textContent = last.result.console;
+  $('timing').textContent = `compiled in ${last.ms.toFixed(1)} ms`;
+}
+
+// ------------------------------------------------------------ code pane
+
+// The statements of the source map by code address; each instruction
+// belongs to the last statement that starts at or before it.
+function ownersOf(result) {
+  const statements = (result.map && result.map.statements) || [];
+  return [...statements].sort((a, b) => a.address - b.address);
+}
+
+function showDump() {
+  const pane = $('dump');
+  const lines = last.result.dump;
+  const statements = last.owners;
+  const sourceLines = last.source.split(/\r\n|\r|\n/);
+  const parts = [];
+  let next = 0; // the next statement to place
+  let owner = 0; // source line of the current instruction, 0 for none
+  let shownLine = 0;
+  for (const { text, address } of lines) {
+    if (address < 0) {
+      if (!text.startsWith(' ')) owner = shownLine = 0; // a heading between routines
+      parts.push(row('heading', text, 0));
+      continue;
+    }
+    while (next < statements.length && statements[next].address <= address) {
+      owner = statements[next].line;
+      if (statements[next].address === address && owner !== shownLine) {
+        parts.push(row('source', `${String(owner).padStart(5)}  ${sourceLines[owner - 1] ?? ''}`, owner));
+        shownLine = owner;
+      }
+      next++;
+    }
+    parts.push(row('code', text, owner));
+  }
+  pane.replaceChildren(...parts);
+}
+
+function row(kind, text, line) {
+  const div = document.createElement('div');
+  div.className = kind;
+  div.textContent = text || '\u00a0';
+  if (line) div.dataset.line = line;
+  return div;
+}
+
+// -------------------------------------------------------------- hovering
+
+const setHighlight = StateEffect.define();
+const highlightLine = Decoration.line({ class: 'cm-linked' });
+const highlightField = StateField.define({
+  create: () => Decoration.none,
+  update(value, tr) {
+    for (const e of tr.effects)
+      if (e.is(setHighlight)) {
+        const n = e.value;
+        value = n && n <= tr.state.doc.lines ? Decoration.set([highlightLine.range(tr.state.doc.line(n).from)]) : Decoration.none;
+      }
+    return value.map(tr.changes);
+  },
+  provide: (f) => EditorView.decorations.from(f),
+});
+
+let hovered = 0;
+function highlight(view, line, from) {
+  if (line === hovered) return;
+  hovered = line;
+  for (const el of $('dump').querySelectorAll('.linked')) el.classList.remove('linked');
+  const rows = line ? $('dump').querySelectorAll(`[data-line="${line}"]`) : [];
+  rows.forEach((el) => el.classList.add('linked'));
+  const effects = [setHighlight.of(line)];
+  if (from === 'dump' && line) effects.push(EditorView.scrollIntoView(view.state.doc.line(Math.min(line, view.state.doc.lines)).from, { y: 'nearest' }));
+  view.dispatch({ effects });
+  if (from === 'editor' && rows.length) scrollWithin($('dump'), rows[0]);
+}
+
+function scrollWithin(pane, el) {
+  const top = el.offsetTop - pane.offsetTop;
+  if (top < pane.scrollTop || top > pane.scrollTop + pane.clientHeight - el.offsetHeight)
+    pane.scrollTop = top - pane.clientHeight / 3;
+}
+
+// ---------------------------------------------------------------- running
+
+let worker = null;
+let running = false;
+let outputLength = 0;
+
+function startWorker() {
+  worker = new Worker('worker.js');
+  worker.onmessage = ({ data }) => {
+    if (data.output !== undefined) appendOutput(data.output);
+    if (data.done) finishRun(data.done);
+  };
+}
+
+function appendOutput(text) {
+  if (outputLength >= OUTPUT_LIMIT) return;
+  const kept = text.slice(0, OUTPUT_LIMIT - outputLength);
+  outputLength += kept.length;
+  $('output').append(kept);
+  if (outputLength >= OUTPUT_LIMIT) $('output').append('\n[output cut here: more than a million characters]\n');
+  $('output').scrollTop = $('output').scrollHeight;
+}
+
+function run(view) {
+  const current = compile(view.state.doc.toString());
+  $('output').textContent = '';
+  outputLength = 0;
+  if (current.result.errors || !current.result.object) {
+    setRunStatus('The program has errors: correct them, then run it.', 'error');
+    return;
+  }
+  const steps = Number($('steps').value);
+  running = true;
+  $('run').disabled = true;
+  $('stop').disabled = false;
+  setRunStatus('Running…', '');
+  worker.postMessage({ object: current.result.object, input: $('input').value, maxSteps: steps > 0 ? steps : -1 });
+}
+
+function finishRun(done) {
+  running = false;
+  $('run').disabled = false;
+  $('stop').disabled = true;
+  const where = ` at ${done.address} in ${done.routine || '(no name)'}`;
+  const steps = `${done.steps.toLocaleString('en')} steps, ${done.ms.toFixed(0)} ms`;
+  if (done.end === 'finished') setRunStatus(`Finished: ${steps}.`, 'ok');
+  else if (done.end === 'runtime error') setRunStatus(`Runtime error${where}: ${done.message} (${steps})`, 'error');
+  else if (done.end === 'step limit') setRunStatus(`${done.message}${where} (${steps}); raise the step limit to go on.`, 'error');
+  else setRunStatus(`Not loaded: ${(done.problems || []).join('; ')}`, 'error');
+}
+
+function stop() {
+  if (!running) return;
+  worker.terminate();
+  startWorker();
+  running = false;
+  $('run').disabled = false;
+  $('stop').disabled = true;
+  setRunStatus('Stopped.', 'error');
+}
+
+function setRunStatus(text, kind) {
+  $('run-status').textContent = text;
+  $('run-status').className = kind;
+}
+
+// ------------------------------------------------------ examples, sharing
+
+function setSource(view, name, source) {
+  $('name').value = name;
+  view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: source } });
+  forceLinting(view);
+}
+
+async function share(view) {
+  const fragment = await encodeShare($('name').value.trim() || 'PROGRAM.PAS', view.state.doc.toString());
+  history.replaceState(null, '', fragment);
+  $('share-link').value = location.href;
+  $('share-link').hidden = false;
+  $('share-link').select();
+  try {
+    await navigator.clipboard.writeText(location.href);
+    $('status').textContent = 'Link copied.';
+  } catch {
+    $('status').textContent = 'Link ready to copy.';
+  }
+}
+
+async function fromFragment(view) {
+  const shared = location.hash ? await decodeShare(location.hash) : null;
+  if (!shared) return false;
+  $('examples').value = '';
+  setSource(view, shared.name, shared.source);
+  return true;
+}
+
+// ------------------------------------------------------------------ start
+
+async function start() {
+  const [k, list] = await Promise.all([
+    loadKestrin(self.KESTRINWASM),
+    fetch('examples.json').then((r) => r.json()),
+  ]);
+  kestrin = k;
+  examples = list;
+  const select = $('examples');
+  select.append(new Option('(your own)', ''), ...examples.map((e, i) => new Option(e.name, String(i))));
+
+  const view = new EditorView({
+    parent: $('editor'),
+    extensions: [
+      basicSetup,
+      kestrinLanguage,
+      lintGutter(),
+      linter((v) => diagnosticsOf(v, compile(v.state.doc.toString()).result), { delay: COMPILE_DELAY }),
+      highlightField,
+      EditorView.domEventHandlers({
+        mousemove: (e, v) => {
+          const pos = v.posAtCoords({ x: e.clientX, y: e.clientY });
+          highlight(v, pos === null ? 0 : v.state.doc.lineAt(pos).number, 'editor');
+        },
+        mouseleave: (e, v) => highlight(v, 0, 'editor'),
+      }),
+    ],
+  });
+  window.playground = { view, get last() { return last; } };
+
+  $('dump').addEventListener('mouseover', (e) => {
+    const el = e.target.closest('[data-line]');
+    highlight(view, el ? Number(el.dataset.line) : 0, 'dump');
+  });
+  $('dump').addEventListener('mouseleave', () => highlight(view, 0, 'dump'));
+  select.addEventListener('change', () => {
+    const e = examples[Number(select.value)];
+    if (select.value !== '' && e) setSource(view, e.name, e.text);
+  });
+  $('name').addEventListener('change', () => forceLinting(view));
+  $('run').addEventListener('click', () => run(view));
+  $('stop').addEventListener('click', stop);
+  $('share').addEventListener('click', () => share(view));
+  window.addEventListener('hashchange', () => fromFragment(view));
+  startWorker();
+
+  if (!(await fromFragment(view)) && examples.length) {
+    select.value = '0';
+    setSource(view, examples[0].name, examples[0].text);
+  }
+  $('status').textContent = '';
+  document.body.dataset.ready = 'yes';
+
+  if ('serviceWorker' in navigator && location.protocol !== 'file:')
+    navigator.serviceWorker.register('sw.js').catch(() => {});
+}
+
+start().catch((e) => {
+  $('status').textContent = `The playground could not start: ${e.message}`;
+});
