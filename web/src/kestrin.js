@@ -3,7 +3,7 @@
 // KESTRINWASM function that kestrin.js defines; OPTIONS go to it as the
 // module's settings (under node: wasmBinary, the file's bytes).
 
-const TEXT = { console: 0, listing: 1, object: 2, compileJson: 3, runJson: 4 };
+const TEXT = { console: 0, listing: 1, object: 2, compileJson: 3, runJson: 4, dump: 5, dumpJson: 6 };
 const encoder = new TextEncoder();
 const decoder = new TextDecoder();
 
@@ -35,8 +35,7 @@ export async function loadKestrin(factory, options = {}) {
   return {
     // Compiles SOURCE (a string or bytes) as the file NAME: the console,
     // listing and object texts as kestrin writes them (bytes when RAW),
-    // the exit status, whether there were errors, the diagnostics and the
-    // dump lines.
+    // the exit status, whether there were errors and the diagnostics.
     compile(name, source, raw = false) {
       const src = asBytes(source);
       const status = withBytes([asBytes(name), src], ([n, s]) => mod._KWCOMPILE(n, s, src.length));
@@ -48,6 +47,14 @@ export async function loadKestrin(factory, options = {}) {
         object: get(TEXT.object),
         ...JSON.parse(textOf(TEXT.compileJson)),
       };
+    },
+    // The lines of kestrin-dump's text for the object of the last compile,
+    // that of the source NAME, each with the code address it shows (-1 for
+    // none).
+    dump(name) {
+      withBytes([asBytes(name)], ([n]) => mod._KWDUMP(n));
+      const lines = textOf(TEXT.dump).split('\n');
+      return JSON.parse(textOf(TEXT.dumpJson)).map((address, i) => ({ address, text: lines[i] }));
     },
     // Runs the object text OBJECT with INPUT as standard input for at most
     // MAXSTEPS instructions (< 0: no limit). OUTPUT receives the program's

@@ -16,7 +16,8 @@ const COMPILE_DELAY = 250; // ms of quiet after typing before the compile
 
 let kestrin = null;
 let examples = [];
-let last = null; // the latest compile: { name, source, result, ms, owners }
+let last = null; // the latest compile: { name, source, result, ms, owners, dump }
+let dumped = null; // the latest dump: { object, name, lines }
 
 // ------------------------------------------------------------ compiling
 
@@ -30,12 +31,18 @@ function compile(source) {
     result = kestrin.compile(name, source);
   } catch (e) {
     loadKestrin(self.KESTRINWASM).then((k) => (kestrin = k));
-    result = { console: `The compiler stopped: ${e.message}\n`, errors: true, diagnostics: [], dump: [], object: '' };
+    result = { console: `The compiler stopped: ${e.message}\n`, errors: true, diagnostics: [], object: '' };
   }
   const ms = performance.now() - started;
+  const previous = last;
   last = { name, source, result, ms, owners: ownersOf(result) };
   showConsole();
-  showDump();
+  // The dump is made again only when the code has changed, and shown again
+  // when it or the source lines placed in it have.
+  if (!dumped || dumped.object !== result.object || dumped.name !== name)
+    dumped = { object: result.object, name, lines: result.object ? kestrin.dump(name) : [] };
+  last.dump = dumped.lines;
+  if (!previous || previous.dump !== last.dump || previous.source !== source) showDump();
   return last;
 }
 
@@ -75,7 +82,7 @@ function ownersOf(result) {
 
 function showDump() {
   const pane = $('dump');
-  const lines = last.result.dump;
+  const lines = last.dump;
   const statements = last.owners;
   const sourceLines = last.source.split(/\r\n|\r|\n/);
   const parts = [];

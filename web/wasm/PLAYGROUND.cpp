@@ -23,7 +23,9 @@ namespace KESTRIN::WEB {
 using JSON = nlohmann::json;
 
 // What KWTEXT hands out, by number.
-enum TEXTNUMBER { CONSOLETEXT, LISTINGTEXT, OBJECTTEXT, COMPILEJSON, RUNJSON, TEXTCOUNT };
+enum TEXTNUMBER {
+  CONSOLETEXT, LISTINGTEXT, OBJECTTEXT, COMPILEJSON, RUNJSON, DUMPTEXT, DUMPJSON, TEXTCOUNT
+};
 std::string TEXTS[TEXTCOUNT];
 
 struct COMPILED {
@@ -84,26 +86,25 @@ JSON DIAGNOSTICS(const std::string& LISTINGTEXT, const std::string& SOURCE) {
   return LIST;
 }
 
-// kestrin-dump's text of the object, one entry per line with the code
-// address of the instruction the line shows (-1 for headings and blank
-// lines). An instruction's line starts with its address.
-JSON DUMP(const std::string& OBJECTTEXT, const std::string& NAME) {
-  JSON LINES = JSON::array();
+// kestrin-dump's text of the object in DUMPTEXT, and per line of it the
+// code address of the instruction the line shows (-1 for headings and
+// blank lines): an instruction's line starts with its address.
+JSON DUMP(const std::string& OBJECTTEXT, const std::string& NAME, std::string& DUMPTEXT) {
   OBJFILE::OBJECT OBJ = OBJFILE::READOBJECT(OBJECTTEXT);
-  std::string TEXT = OBJ.OK() ? OBJFILE::DUMPPROGRAM(OBJ, NAME) : OBJFILE::DUMPPROBLEMS(OBJ, NAME);
-  std::istringstream IN(TEXT);
-  std::string LINE;
-  while (std::getline(IN, LINE)) {
-    size_t I = LINE.find_first_not_of(' ');
+  DUMPTEXT = OBJ.OK() ? OBJFILE::DUMPPROGRAM(OBJ, NAME) : OBJFILE::DUMPPROBLEMS(OBJ, NAME);
+  std::vector<int> ADDRESSES;
+  for (size_t I = 0; I < DUMPTEXT.size(); I++) {
+    size_t START = I;
+    while (I < DUMPTEXT.size() && DUMPTEXT[I] == ' ') I++;
     int ADDRESS = -1;
-    if (I != std::string::npos && I > 0 && std::isdigit((unsigned char)LINE[I])) {
-      ADDRESS = 0;
-      while (I < LINE.size() && std::isdigit((unsigned char)LINE[I]))
-        ADDRESS = ADDRESS * 10 + (LINE[I++] - '0');
-    }
-    LINES.push_back({{"text", LINE}, {"address", ADDRESS}});
+    if (I > START && I < DUMPTEXT.size() && std::isdigit((unsigned char)DUMPTEXT[I]))
+      for (ADDRESS = 0; std::isdigit((unsigned char)DUMPTEXT[I]); I++)
+        ADDRESS = ADDRESS * 10 + (DUMPTEXT[I] - '0');
+    ADDRESSES.push_back(ADDRESS);
+    I = DUMPTEXT.find('\n', I);
+    if (I == std::string::npos) break;
   }
-  return LINES;
+  return ADDRESSES;
 }
 
 std::string TOJSON(const JSON& J) {
@@ -159,21 +160,29 @@ using namespace KESTRIN::WEB;
 extern "C" {
 
 // Compiles LENGTH bytes of TEXT as the source file NAME. Leaves the
-// console, listing and object texts, and a JSON text with the exit status,
-// the diagnostics and the dump.
+// console, listing and object texts, and a JSON text with the exit status
+// and the diagnostics.
 EMSCRIPTEN_KEEPALIVE int KWCOMPILE(const char* NAME, const char* TEXT, int LENGTH) {
   std::string SOURCE(TEXT, size_t(LENGTH));
   COMPILED C = COMPILESOURCE(NAME, SOURCE);
   JSON J = {{"status", C.STATUS},
             {"errors", C.LISTING.find("\nCompiler errors in ") != std::string::npos ||
                            C.LISTING.starts_with("Compiler errors in ")},
-            {"diagnostics", DIAGNOSTICS(C.LISTING, SOURCE)},
-            {"dump", DUMP(C.OBJECT, KESTRIN::ERRORS::BASENAME(NAME) + ".obp")}};
+            {"diagnostics", DIAGNOSTICS(C.LISTING, SOURCE)}};
   TEXTS[CONSOLETEXT] = std::move(C.CONSOLE);
   TEXTS[LISTINGTEXT] = std::move(C.LISTING);
   TEXTS[OBJECTTEXT] = std::move(C.OBJECT);
   TEXTS[COMPILEJSON] = TOJSON(J);
   return C.STATUS;
+}
+
+// kestrin-dump's text of the object of the last compile, of the source
+// NAME, and a JSON array of its lines' code addresses. Apart from the
+// compile, since the dump of a large program takes longer than its compile
+// and the page needs it only when the code has changed.
+EMSCRIPTEN_KEEPALIVE void KWDUMP(const char* NAME) {
+  std::string OBJECTNAME = KESTRIN::ERRORS::BASENAME(NAME) + ".obp";
+  TEXTS[DUMPJSON] = TOJSON(DUMP(TEXTS[OBJECTTEXT], OBJECTNAME, TEXTS[DUMPTEXT]));
 }
 
 // Loads the object text OBJECT and runs it with INPUT as standard input,

@@ -1,0 +1,100 @@
+// The WebAssembly compiler against the native kestrin: for the examples,
+// the test programs, generated programs (bench/genprog.py) and those
+// programs with errors put in, the console, the listing and the object file
+// must be the same bytes. Exits 77 (skipped) where the native compiler or
+// python3 is missing.
+//
+//   node identical.mjs --wasm DIR --native KESTRIN --source ROOT --work DIR
+import { execFileSync } from 'node:child_process';
+import { createRequire } from 'node:module';
+import fs from 'node:fs';
+import path from 'node:path';
+import { loadKestrin } from '../src/kestrin.js';
+
+const args = {};
+for (let i = 2; i < process.argv.length; i += 2) args[process.argv[i].replace(/^--/, '')] = path.resolve(process.argv[i + 1]);
+const skip = (why) => {
+  console.log(`SKIPPED: ${why}`);
+  process.exit(77);
+};
+if (!fs.existsSync(args.native)) skip(`no native compiler at ${args.native} (build the preset release first)`);
+try {
+  execFileSync('python3', ['--version']);
+} catch {
+  skip('python3 is missing (bench/genprog.py needs it)');
+}
+
+const factory = createRequire(import.meta.url)(path.join(args.wasm, 'kestrin.js'));
+const kestrin = await loadKestrin(factory, { wasmBinary: fs.readFileSync(path.join(args.wasm, 'kestrin.wasm')) });
+
+const genprog = (...a) =>
+  execFileSync('python3', [path.join(args.source, 'bench/genprog.py'), ...a], { maxBuffer: 1 << 28 });
+
+// A deterministic scatter of faults over a program: a dropped semicolon, a
+// lower-case letter, "=" for ":=", a stray quote, a deleted END.
+function withErrors(text, seed) {
+  const lines = text.toString('latin1').split('\n');
+  let x = seed;
+  const random = (n) => ((x = (x * 1103515245 + 12345) % 2147483648), x % n);
+  const faults = [
+    (l) => l.replace(';', ''),
+    (l) => l.replace(/[A-Z]/, (c) => c.toLowerCase()),
+    (l) => l.replace(':=', '='),
+    (l) => l + " 'X",
+    (l) => l.replace('END', ''),
+  ];
+  for (let i = random(30); i < lines.length; i += 5 + random(40)) lines[i] = faults[random(faults.length)](lines[i]);
+  return Buffer.from(lines.join('\n'), 'latin1');
+}
+
+const programs = [];
+const add = (name, bytes) => programs.push({ name, bytes: Buffer.from(bytes) });
+for (const dir of ['examples', 'tests/programs'])
+  for (const f of fs.readdirSync(path.join(args.source, dir)).sort())
+    if (f.endsWith('.PAS')) add(f, fs.readFileSync(path.join(args.source, dir, f)));
+const g1000 = genprog('1000');
+add('GEN1000.PAS', g1000);
+add('GENDENSE.PAS', genprog('--dense', '1000'));
+add('GENFIX.PAS', genprog('--fixups', '1000'));
+add('GEN5000.PAS', genprog('5000'));
+for (const seed of [1, 2, 3]) add(`ERRS${seed}.PAS`, withErrors(g1000, seed));
+add('CRLF.PAS', Buffer.from(g1000.toString('latin1').replace(/\n/g, '\r\n'), 'latin1'));
+add('LONG.PAS', `PROGRAM LONG;\nVAR I: INTEGER;\nBEGIN\n  I := 1${' + 1'.repeat(80)}; WRITELN(I, 'ÄÖÜ')\nEND.\n`);
+add('OPEN.PAS', 'PROGRAM OPEN;\nBEGIN (* never closed\nEND.\n');
+add('EMPTY.PAS', '');
+add('A.B.PAS', 'PROGRAM AB; BEGIN WRITELN(X) END.\n');
+add('NESTED.PAS', `PROGRAM NESTED;\nVAR I: INTEGER;\nBEGIN I := ${'('.repeat(1500)}1${')'.repeat(1500)} END.\n`);
+
+fs.rmSync(args.work, { recursive: true, force: true });
+fs.mkdirSync(args.work, { recursive: true });
+const base = (name) => name.replace(/\..*$/, '');
+let failed = 0;
+for (const { name, bytes } of programs) {
+  fs.writeFileSync(path.join(args.work, name), bytes);
+  const console_ = execFileSync(args.native, [name], { cwd: args.work });
+  const native = {
+    console: console_,
+    listing: fs.readFileSync(path.join(args.work, base(name) + '.err')),
+    object: fs.readFileSync(path.join(args.work, base(name) + '.obp')),
+  };
+  const wasm = kestrin.compile(name, bytes, true);
+  const differing = ['console', 'listing', 'object'].filter((k) => Buffer.compare(native[k], Buffer.from(wasm[k])) !== 0);
+  if (differing.length) {
+    failed++;
+    console.log(`FAIL ${name}: ${differing.join(', ')} differ`);
+  } else {
+    console.log(`ok   ${name}: ${native.object.length} object bytes, ${native.listing.length} listing bytes`);
+  }
+}
+
+// The timing is reported, not checked: the browser test checks it.
+const text = g1000;
+let best = Infinity;
+for (let i = 0; i < 20; i++) {
+  const t = performance.now();
+  kestrin.compile('GEN1000.PAS', text);
+  best = Math.min(best, performance.now() - t);
+}
+console.log(`1,000-line compile under node: best of 20 ${best.toFixed(2)} ms`);
+console.log(`${programs.length - failed} passed, ${failed} failed`);
+process.exit(failed ? 1 : 0);
