@@ -5,7 +5,6 @@
 #include <emscripten.h>
 
 #include <cctype>
-#include <cstdio>
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -13,8 +12,8 @@
 #include <vector>
 
 #include "driver/DRIVER.h"
+#include "errors/DIAGNOSTICS.h"
 #include "errors/LISTING.h"
-#include "errors/MEANINGS.h"
 #include "objfile/OBJFILE.h"
 #include "run/MACHINE.h"
 
@@ -28,61 +27,12 @@ enum TEXTNUMBER {
 };
 std::string TEXTS[TEXTCOUNT];
 
-struct COMPILED {
-  std::string CONSOLE, LISTING, OBJECT;
-  int STATUS = EXITOK;
-};
-
-std::string READFILE(const std::string& NAME) {
-  std::string TEXT;
-  if (FILE* F = std::fopen(NAME.c_str(), "rb")) {
-    char BUF[65536];
-    size_t N;
-    while ((N = std::fread(BUF, 1, sizeof BUF, F)) > 0) TEXT.append(BUF, N);
-    std::fclose(F);
-  }
-  return TEXT;
-}
-
-// One compilation of TEXT as the file NAME, through the in-memory file
-// system; the console's two streams are collected in that order.
-COMPILED COMPILESOURCE(const std::string& NAME, const std::string& TEXT) {
-  COMPILED C;
-  if (FILE* F = std::fopen(NAME.c_str(), "wb")) {
-    std::fwrite(TEXT.data(), 1, TEXT.size(), F);
-    std::fclose(F);
-  }
-  char *OUTBUF = nullptr, *ERRBUF = nullptr;
-  size_t OUTLEN = 0, ERRLEN = 0;
-  FILE* OUT = open_memstream(&OUTBUF, &OUTLEN);
-  FILE* ERR = open_memstream(&ERRBUF, &ERRLEN);
-  const char* ARGV[] = {"kestrin", NAME.c_str(), nullptr};
-  C.STATUS = COMPILE(2, ARGV, CONSOLE{stdin, OUT, ERR});
-  std::fclose(OUT);
-  std::fclose(ERR);
-  C.CONSOLE.assign(OUTBUF, OUTLEN);
-  C.CONSOLE.append(ERRBUF, ERRLEN);
-  std::free(OUTBUF);
-  std::free(ERRBUF);
-  std::string BASE = ERRORS::BASENAME(NAME);
-  C.LISTING = READFILE(BASE + ".err");
-  C.OBJECT = READFILE(BASE + ".obp");
-  std::remove(NAME.c_str());
-  std::remove((BASE + ".err").c_str());
-  std::remove((BASE + ".obp").c_str());
-  return C;
-}
-
-// The listing's errors placed in the source, with their meanings.
+// The listing's errors placed in the source and worded for it.
 JSON DIAGNOSTICS(const std::string& LISTINGTEXT, const std::string& SOURCE) {
   JSON LIST = JSON::array();
-  ERRORS::LISTING L = ERRORS::READLISTING(LISTINGTEXT);
-  bool STALE = false;
-  for (const ERRORS::PLACE& P : ERRORS::LOCATE(L, ERRORS::PIECES(SOURCE), STALE)) {
-    const char* MEANING = ERRORS::MEANING(P.NMR);
-    LIST.push_back({{"line", P.LINE}, {"col", P.COLUMN}, {"number", P.NMR},
-                    {"exact", P.EXACT}, {"text", MEANING ? MEANING : ""}});
-  }
+  for (const ERRORS::DIAGNOSTIC& D : ERRORS::DIAGNOSE(LISTINGTEXT, SOURCE).LIST)
+    LIST.push_back({{"line", D.LINE}, {"col", D.COL}, {"endcol", D.ENDCOL}, {"number", D.NUMBER},
+                    {"text", D.TEXT}, {"exact", D.EXACT}});
   return LIST;
 }
 
@@ -144,11 +94,26 @@ struct LIVEOUTPUT : std::streambuf {
   }
 };
 
+// The chain of frames where a run ended, the running routine's first:
+// each with its routine's number and name and the address of its current
+// instruction (for a caller, its call).
+JSON FRAMES(const RUN::PROGRAM& PROG, const RUN::MACHINE& M) {
+  JSON LIST = JSON::array();
+  for (const RUN::FRAMEINFO& F : RUN::FRAMESOF(M)) {
+    bool KNOWN = F.ROUTINE >= 0 && F.ROUTINE < int(PROG.ROUTINES.size());
+    LIST.push_back({{"number", F.NUMBER},
+                    {"name", KNOWN ? PROG.ROUTINES[F.ROUTINE].NAME : std::string()},
+                    {"address", F.ADDRESS}});
+  }
+  return LIST;
+}
+
 const char* OUTCOMENAME(RUN::OUTCOME E) {
   switch (E) {
     case RUN::OUTCOME::FINISHED: return "finished";
     case RUN::OUTCOME::RUNTIMEERROR: return "runtime error";
     case RUN::OUTCOME::STEPLIMIT: return "step limit";
+    case RUN::OUTCOME::STOPPED: return "stopped";
   }
   return "";
 }
@@ -164,12 +129,11 @@ extern "C" {
 // and the diagnostics.
 EMSCRIPTEN_KEEPALIVE int KWCOMPILE(const char* NAME, const char* TEXT, int LENGTH) {
   std::string SOURCE(TEXT, size_t(LENGTH));
-  COMPILED C = COMPILESOURCE(NAME, SOURCE);
+  KESTRIN::COMPILEOUTPUT C = KESTRIN::COMPILETEXT(NAME, SOURCE);
   JSON J = {{"status", C.STATUS},
-            {"errors", C.LISTING.find("\nCompiler errors in ") != std::string::npos ||
-                           C.LISTING.starts_with("Compiler errors in ")},
+            {"errors", C.ERRORS},
             {"diagnostics", DIAGNOSTICS(C.LISTING, SOURCE)}};
-  TEXTS[CONSOLETEXT] = std::move(C.CONSOLE);
+  TEXTS[CONSOLETEXT] = std::move(C.CONSOLE) + C.ERRTEXT;
   TEXTS[LISTINGTEXT] = std::move(C.LISTING);
   TEXTS[OBJECTTEXT] = std::move(C.OBJECT);
   TEXTS[COMPILEJSON] = TOJSON(J);
@@ -187,7 +151,8 @@ EMSCRIPTEN_KEEPALIVE void KWDUMP(const char* NAME) {
 
 // Loads the object text OBJECT and runs it with INPUT as standard input,
 // for at most MAXSTEPS instructions (none: < 0). The output goes to
-// Module.onOutput as it comes; the JSON text tells how the run ended.
+// Module.onOutput as it comes; the JSON text tells how the run ended and
+// the chain of frames there.
 EMSCRIPTEN_KEEPALIVE int KWRUN(const char* OBJECT, int OBJLEN, const char* INPUT, int INLEN,
                                double MAXSTEPS) {
   namespace R = KESTRIN::RUN;
@@ -202,12 +167,13 @@ EMSCRIPTEN_KEEPALIVE int KWRUN(const char* OBJECT, int OBJLEN, const char* INPUT
   std::istringstream IN(std::string(INPUT, size_t(INLEN)));
   LIVEOUTPUT BUF;
   std::ostream OUT(&BUF);
-  R::OPTIONS OPT;
-  OPT.MAXSTEPS = (long long)MAXSTEPS;
-  R::RESULT RES = R::EXECUTE(PROG, IN, OUT, OPT);
+  R::MACHINEHANDLE M = R::START(PROG, IN, OUT);
+  R::STOPWHEN WHEN;
+  WHEN.MAXSTEPS = (long long)MAXSTEPS;
+  R::RESULT RES = R::RUN(*M, WHEN);
   OUT.flush();
   J = {{"end", OUTCOMENAME(RES.END)}, {"message", RES.MESSAGE}, {"address", RES.ADDRESS},
-       {"routine", RES.ROUTINE}, {"steps", RES.STEPS}};
+       {"routine", RES.ROUTINE}, {"steps", RES.STEPS}, {"frames", FRAMES(PROG, *M)}};
   TEXTS[RUNJSON] = TOJSON(J);
   return int(RES.END);
 }
