@@ -295,8 +295,13 @@ struct TOODEEP {};
 // EXPRESSION, FACTOR) counts one level while it runs; a source that nests
 // them more than MAXDEPTH levels deep ends the run with TOODEEP rather than
 // exhausting the stack. A parenthesised expression costs two levels (its
-// EXPRESSION and its FACTOR), a nested statement one.
-constexpr int MAXDEPTH = 1000000;
+// EXPRESSION and its FACTOR), a nested statement one. A build whose stack
+// cannot be made large sets a lower limit through KESTRIN_MAXDEPTH: in
+// WebAssembly the engine's own stack, about a megabyte, bounds recursion.
+#ifndef KESTRIN_MAXDEPTH
+#define KESTRIN_MAXDEPTH 1000000
+#endif
+constexpr int MAXDEPTH = KESTRIN_MAXDEPTH;
 extern int DEPTH;
 struct NESTING {
   NESTING() {

@@ -198,9 +198,17 @@ function finishRun(done) {
   const where = ` at ${done.address} in ${done.routine || '(no name)'}`;
   const steps = `${done.steps.toLocaleString('en')} steps, ${done.ms.toFixed(0)} ms`;
   if (done.end === 'finished') setRunStatus(`Finished: ${steps}.`, 'ok');
-  else if (done.end === 'runtime error') setRunStatus(`Runtime error${where}: ${done.message} (${steps})`, 'error');
+  else if (done.end === 'runtime error') setRunStatus(`Runtime error${where}: ${done.message}${callers(done.frames)} (${steps})`, 'error');
   else if (done.end === 'step limit') setRunStatus(`${done.message}${where} (${steps}); raise the step limit to go on.`, 'error');
   else setRunStatus(`Not loaded: ${(done.problems || []).join('; ')}`, 'error');
+}
+
+// The callers of the routine a run ended in, innermost first.
+function callers(frames) {
+  return (frames || [])
+    .slice(1)
+    .map((f) => `; called from ${f.name || '(no name)'} at ${f.address}`)
+    .join('');
 }
 
 function stop() {
@@ -277,7 +285,7 @@ async function start() {
       }),
     ],
   });
-  window.playground = { view, get last() { return last; } };
+  window.playground = { view, get last() { return last; }, get kestrin() { return kestrin; } };
 
   $('dump').addEventListener('mouseover', (e) => {
     const el = e.target.closest('[data-line]');
