@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what building and testing Kestrin needs on Debian 12, or the
+# Installs what building and testing Kestrin needs on Debian 12, the
+# playground's tools included (scripts/install-web-deps.sh), or the
 # packages named as arguments. Quick and silent when everything is already
 # there; apt-get runs only for packages that are missing. Without arguments
 # it also installs the npm packages of the editor checks.
@@ -9,6 +10,8 @@ PACKAGES=(g++ make cmake ninja-build libgtest-dev googletest python3 nlohmann-js
           libedit-dev neovim)
 if [ "$#" -gt 0 ]; then
   PACKAGES=("$@")
+else
+  "$(dirname "$0")/install-web-deps.sh"
 fi
 
 # npm itself is not installed here; without it the editor checks are skipped.

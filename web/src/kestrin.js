@@ -3,7 +3,7 @@
 // KESTRINWASM function that kestrin.js defines; OPTIONS go to it as the
 // module's settings (under node: wasmBinary, the file's bytes).
 
-const TEXT = { console: 0, listing: 1, object: 2, compileJson: 3, runJson: 4, dump: 5, dumpJson: 6 };
+const TEXT = { console: 0, listing: 1, object: 2, compileJson: 3, runJson: 4, dump: 5, dumpJson: 6, mapJson: 7 };
 const encoder = new TextEncoder();
 const decoder = new TextDecoder();
 
@@ -35,7 +35,8 @@ export async function loadKestrin(factory, options = {}) {
   return {
     // Compiles SOURCE (a string or bytes) as the file NAME: the console,
     // listing and object texts as kestrin writes them (bytes when RAW),
-    // the exit status, whether there were errors and the diagnostics.
+    // the exit status, whether there were errors, the diagnostics, and the
+    // routines and statements of the source map (map).
     compile(name, source, raw = false) {
       const src = asBytes(source);
       const status = withBytes([asBytes(name), src], ([n, s]) => mod._KWCOMPILE(n, s, src.length));
@@ -47,6 +48,11 @@ export async function loadKestrin(factory, options = {}) {
         object: get(TEXT.object),
         ...JSON.parse(textOf(TEXT.compileJson)),
       };
+    },
+    // The whole source map of the last compile (src/sourcemap/SOURCEMAP.h).
+    map() {
+      mod._KWMAP();
+      return JSON.parse(textOf(TEXT.mapJson));
     },
     // The lines of kestrin-dump's text for the object of the last compile,
     // that of the source NAME, each with the code address it shows (-1 for

@@ -2,10 +2,15 @@
 // (diagnostics, console line and the code pane), hovering between source
 // lines and their code, the run in a worker, the examples and the share
 // link.
-import { basicSetup } from 'codemirror';
-import { EditorView, Decoration } from '@codemirror/view';
-import { StateEffect, StateField } from '@codemirror/state';
-import { linter, lintGutter, forceLinting } from '@codemirror/lint';
+import {
+  EditorView, Decoration, keymap, lineNumbers, highlightActiveLine, highlightActiveLineGutter,
+  highlightSpecialChars, drawSelection, dropCursor,
+} from '@codemirror/view';
+import { EditorState, StateEffect, StateField } from '@codemirror/state';
+import { syntaxHighlighting, defaultHighlightStyle, bracketMatching } from '@codemirror/language';
+import { defaultKeymap, history as editHistory, historyKeymap, indentWithTab } from '@codemirror/commands';
+import { searchKeymap, highlightSelectionMatches } from '@codemirror/search';
+import { linter, lintGutter, lintKeymap, forceLinting } from '@codemirror/lint';
 import { kestrinLanguage } from './language.js';
 import { loadKestrin } from './kestrin.js';
 import { encodeShare, decodeShare } from './share.js';
@@ -73,11 +78,28 @@ function showConsole() {
 
 // ------------------------------------------------------------ code pane
 
-// The statements of the source map by code address; each instruction
-// belongs to the last statement that starts at or before it.
+// The places of the source map by code address: each routine's heading at
+// its first instruction, then each statement at its first. An instruction
+// belongs to the last place at or before it.
 function ownersOf(result) {
-  const statements = (result.map && result.map.statements) || [];
-  return [...statements].sort((a, b) => a.address - b.address);
+  const map = result.map || { routines: [], statements: [] };
+  const places = [
+    ...map.routines.map((r) => ({ address: r.start, line: r.line, heading: true })),
+    ...map.statements.map((s) => ({ address: s.address, line: s.line, heading: false })),
+  ];
+  return places.sort((a, b) => a.address - b.address || b.heading - a.heading);
+}
+
+// The source line of the code at ADDRESS, 0 when the map has none.
+function lineAt(owners, address) {
+  let lo = 0;
+  let hi = owners.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (owners[mid].address <= address) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo > 0 ? owners[lo - 1].line : 0;
 }
 
 function showDump() {
@@ -175,8 +197,11 @@ function appendOutput(text) {
   $('output').scrollTop = $('output').scrollHeight;
 }
 
+let runOwners = []; // the places of the compile whose code runs
+
 function run(view) {
   const current = compile(view.state.doc.toString());
+  runOwners = current.owners;
   $('output').textContent = '';
   outputLength = 0;
   if (current.result.errors || !current.result.object) {
@@ -195,7 +220,7 @@ function finishRun(done) {
   running = false;
   $('run').disabled = false;
   $('stop').disabled = true;
-  const where = ` at ${done.address} in ${done.routine || '(no name)'}`;
+  const where = ` at ${done.address} in ${done.routine || '(no name)'}${lineOf(done.address)}`;
   const steps = `${done.steps.toLocaleString('en')} steps, ${done.ms.toFixed(0)} ms`;
   if (done.end === 'finished') setRunStatus(`Finished: ${steps}.`, 'ok');
   else if (done.end === 'runtime error') setRunStatus(`Runtime error${where}: ${done.message}${callers(done.frames)} (${steps})`, 'error');
@@ -203,11 +228,16 @@ function finishRun(done) {
   else setRunStatus(`Not loaded: ${(done.problems || []).join('; ')}`, 'error');
 }
 
+function lineOf(address) {
+  const line = lineAt(runOwners, address);
+  return line ? ` (line ${line})` : '';
+}
+
 // The callers of the routine a run ended in, innermost first.
 function callers(frames) {
   return (frames || [])
     .slice(1)
-    .map((f) => `; called from ${f.name || '(no name)'} at ${f.address}`)
+    .map((f) => `; called from ${f.name || '(no name)'} at ${f.address}${lineOf(f.address)}`)
     .join('');
 }
 
@@ -271,7 +301,18 @@ async function start() {
   const view = new EditorView({
     parent: $('editor'),
     extensions: [
-      basicSetup,
+      lineNumbers(),
+      highlightActiveLineGutter(),
+      highlightSpecialChars(),
+      editHistory(),
+      drawSelection(),
+      dropCursor(),
+      EditorState.allowMultipleSelections.of(true),
+      syntaxHighlighting(defaultHighlightStyle, { fallback: true }),
+      bracketMatching(),
+      highlightActiveLine(),
+      highlightSelectionMatches(),
+      keymap.of([...defaultKeymap, ...searchKeymap, ...historyKeymap, ...lintKeymap, indentWithTab]),
       kestrinLanguage,
       lintGutter(),
       linter((v) => diagnosticsOf(v, compile(v.state.doc.toString()).result), { delay: COMPILE_DELAY }),

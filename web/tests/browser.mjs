@@ -143,6 +143,29 @@ await step('the code pane shows the dump of the compiled program', async () => {
   check(rows.some((r) => /^\s+\d+\s.*LDCI 3/.test(r) || /LDCI 1/.test(r)), 'no constant loaded in the dump');
 });
 
+await step('source lines stand above their code, and hovering links them both ways', async () => {
+  await setDoc(page, ['PROGRAM LINKS;', 'VAR I: INTEGER;', 'PROCEDURE P;', 'BEGIN', '  I := I + 1', 'END;', 'BEGIN', '  I := 7;', '  P;', '  WRITELN(I)', 'END.'].join('\n'));
+  await waitConsole(page, 'No errors in');
+  await page.waitForFunction(() => document.querySelector('#dump .source[data-line="8"]'));
+  const sources = await page.$$eval('#dump .source', (r) => r.map((e) => e.textContent.trim()));
+  check(sources[0] === '3  PROCEDURE P;' && sources.includes('8    I := 7;'), `source lines: ${JSON.stringify(sources)}`);
+  // From the code to the source: the instructions of line 8 light it up.
+  await page.hover('#dump .code[data-line="8"]');
+  const lit = await page.$$eval('.cm-linked', (l) => l.map((e) => e.textContent));
+  check(lit.length === 1 && lit[0] === '  I := 7;', `lit in the editor: ${JSON.stringify(lit)}`);
+  // From the source to the code: line 10 lights up its call of WRITELN.
+  const box = await page.evaluate(() => {
+    const v = window.playground.view;
+    const r = v.coordsAtPos(v.state.doc.line(10).from + 4);
+    return { x: r.left + 1, y: (r.top + r.bottom) / 2 };
+  });
+  await page.mouse.move(box.x, box.y);
+  const linked = await page.$$eval('#dump .linked', (r) => r.map((e) => [e.dataset.line, e.textContent]));
+  check(linked.length > 1 && linked.every(([l]) => l === '10'), `linked rows: ${JSON.stringify(linked)}`);
+  check(linked.some(([, t]) => t.includes('CSP WRITELN')), 'WRITELN not among the linked rows');
+  await shot(page, '04-linked.png');
+});
+
 async function runProgram(p, source, input, steps) {
   await setDoc(p, source);
   await p.$eval('#input', (e) => (e.value = ''));
@@ -166,7 +189,7 @@ await step('a program reads its input and writes its output', async () => {
   await page.waitForFunction(() => document.getElementById('run-status').textContent.startsWith('Finished'), { timeout: 5000 });
   const out = await page.$eval('#output', (e) => e.textContent);
   check(out === 'SUM   60\n', `output: ${JSON.stringify(out)}`);
-  await shot(page, '04-run.png');
+  await shot(page, '05-run.png');
 });
 
 await step('a runtime error is reported with the routine and the chain of calls', async () => {
@@ -174,7 +197,7 @@ await step('a runtime error is reported with the routine and the chain of calls'
   await runProgram(page, source, '', 100000);
   await page.waitForFunction(() => document.getElementById('run-status').textContent.startsWith('Runtime error'), { timeout: 5000 });
   const status = await runStatus(page);
-  check(/^Runtime error at \d+ in P: division by zero; called from FAIL at \d+ /.test(status), `status: ${status}`);
+  check(/^Runtime error at \d+ in P \(line 4\): division by zero; called from FAIL at \d+ \(line 5\) /.test(status), `status: ${status}`);
 });
 
 await step('an endless loop ends at the step limit, or when stopped', async () => {
@@ -185,7 +208,7 @@ await step('an endless loop ends at the step limit, or when stopped', async () =
   await new Promise((r) => setTimeout(r, 700));
   check((await runStatus(page)).startsWith('Running'), `status while running: ${await runStatus(page)}`);
   check(await page.$eval('#run', (e) => e.disabled), 'Run not disabled while running');
-  await shot(page, '05-running.png');
+  await shot(page, '06-running.png');
   await page.click('#stop');
   check((await runStatus(page)) === 'Stopped.', `status after stop: ${await runStatus(page)}`);
   // The page goes on: a run after the stop works.
@@ -206,7 +229,7 @@ await step('a share link gives the same name and source back', async () => {
   check((await docText(other)) === source, 'the shared source differs');
   check((await other.$eval('#name', (e) => e.value)) === 'SHARED.PAS', 'the shared name differs');
   await waitConsole(other, 'No errors in SHARED.PAS');
-  await shot(other, '06-shared.png');
+  await shot(other, '07-shared.png');
   await other.close();
 });
 
@@ -235,7 +258,7 @@ await step('the page fits a phone-sized screen', async () => {
   check(width <= 390, `the page is ${width} px wide`);
   const box = await phone.$eval('#editor', (e) => e.getBoundingClientRect().toJSON());
   check(box.width > 300 && box.height > 200, `editor ${box.width}x${box.height}`);
-  await shot(phone, '07-phone.png');
+  await shot(phone, '08-phone.png');
   await phone.close();
 });
 

@@ -87,6 +87,16 @@ for (const { name, bytes } of programs) {
   }
 }
 
+// The whole map and the compile's routines and statements agree.
+{
+  const compiled = kestrin.compile('GEN1000.PAS', g1000);
+  const map = kestrin.map();
+  const same = JSON.stringify([map.routines, map.statements]) === JSON.stringify([compiled.map.routines, compiled.map.statements]);
+  const full = map.decls.length > 100 && map.uses.length > 1000 && map.types.length > 10;
+  if (!same || !full) failed++;
+  console.log(`${same && full ? 'ok  ' : 'FAIL'} GEN1000.PAS source map: ${map.routines.length} routines, ${map.statements.length} statements, ${map.decls.length} declarations, ${map.uses.length} uses`);
+}
+
 // The timing is reported, not checked: the browser test checks it.
 const text = g1000;
 let best = Infinity;
@@ -96,5 +106,5 @@ for (let i = 0; i < 20; i++) {
   best = Math.min(best, performance.now() - t);
 }
 console.log(`1,000-line compile under node: best of 20 ${best.toFixed(2)} ms`);
-console.log(`${programs.length - failed} passed, ${failed} failed`);
+console.log(`${programs.length + 1 - failed} passed, ${failed} failed`);
 process.exit(failed ? 1 : 0);

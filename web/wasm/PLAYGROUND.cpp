@@ -16,6 +16,7 @@
 #include "errors/LISTING.h"
 #include "objfile/OBJFILE.h"
 #include "run/MACHINE.h"
+#include "sourcemap/MAPJSON.h"
 
 namespace KESTRIN::WEB {
 
@@ -23,9 +24,11 @@ using JSON = nlohmann::json;
 
 // What KWTEXT hands out, by number.
 enum TEXTNUMBER {
-  CONSOLETEXT, LISTINGTEXT, OBJECTTEXT, COMPILEJSON, RUNJSON, DUMPTEXT, DUMPJSON, TEXTCOUNT
+  CONSOLETEXT, LISTINGTEXT, OBJECTTEXT, COMPILEJSON, RUNJSON, DUMPTEXT, DUMPJSON, MAPJSON,
+  TEXTCOUNT
 };
 std::string TEXTS[TEXTCOUNT];
+KESTRIN::SOURCEMAP LASTMAP;  // of the last compile
 
 // The listing's errors placed in the source and worded for it.
 JSON DIAGNOSTICS(const std::string& LISTINGTEXT, const std::string& SOURCE) {
@@ -125,14 +128,19 @@ using namespace KESTRIN::WEB;
 extern "C" {
 
 // Compiles LENGTH bytes of TEXT as the source file NAME. Leaves the
-// console, listing and object texts, and a JSON text with the exit status
-// and the diagnostics.
+// console, listing and object texts, and a JSON text with the exit status,
+// the diagnostics and the routines and statements of the source map (what
+// the page needs after every change; KWMAP gives the whole map).
 EMSCRIPTEN_KEEPALIVE int KWCOMPILE(const char* NAME, const char* TEXT, int LENGTH) {
   std::string SOURCE(TEXT, size_t(LENGTH));
-  KESTRIN::COMPILEOUTPUT C = KESTRIN::COMPILETEXT(NAME, SOURCE);
+  KESTRIN::COMPILEOUTPUT C = KESTRIN::COMPILETEXT(NAME, SOURCE, &LASTMAP);
+  KESTRIN::SOURCEMAP PLACES;
+  PLACES.ROUTINES = LASTMAP.ROUTINES;
+  PLACES.STATEMENTS = LASTMAP.STATEMENTS;
   JSON J = {{"status", C.STATUS},
             {"errors", C.ERRORS},
-            {"diagnostics", DIAGNOSTICS(C.LISTING, SOURCE)}};
+            {"diagnostics", DIAGNOSTICS(C.LISTING, SOURCE)},
+            {"map", KESTRIN::SOURCEMAPTOJSON(PLACES)}};
   TEXTS[CONSOLETEXT] = std::move(C.CONSOLE) + C.ERRTEXT;
   TEXTS[LISTINGTEXT] = std::move(C.LISTING);
   TEXTS[OBJECTTEXT] = std::move(C.OBJECT);
@@ -148,6 +156,9 @@ EMSCRIPTEN_KEEPALIVE void KWDUMP(const char* NAME) {
   std::string OBJECTNAME = KESTRIN::ERRORS::BASENAME(NAME) + ".obp";
   TEXTS[DUMPJSON] = TOJSON(DUMP(TEXTS[OBJECTTEXT], OBJECTNAME, TEXTS[DUMPTEXT]));
 }
+
+// The whole source map of the last compile as JSON.
+EMSCRIPTEN_KEEPALIVE void KWMAP() { TEXTS[MAPJSON] = KESTRIN::SOURCEMAPJSON(LASTMAP); }
 
 // Loads the object text OBJECT and runs it with INPUT as standard input,
 // for at most MAXSTEPS instructions (none: < 0). The output goes to
