@@ -192,7 +192,7 @@ int RUN(int ARGC, const char* const* ARGV, CONSOLE CON) {
 // The compilation runs on a thread of its own with a large stack, so that
 // deeply nested source is bounded by the nesting guard, not by the stack.
 // Without threads it runs on the caller's stack.
-constexpr size_t COMPILESTACK = size_t(4) << 30;
+[[maybe_unused]] constexpr size_t COMPILESTACK = size_t(4) << 30;
 
 // The signals whose default action ends the process and that a run may
 // take first to remove its new files.

@@ -252,7 +252,7 @@ int PUTINPLACE(const char* PATH, const char* FINAL) {
 }
 
 // Undoes PUTINPLACE, which gave HOW; false when that fails.
-bool TAKEBACK(const char* PATH, const char* FINAL, int HOW) {
+bool TAKEBACK(const char* PATH, const char* FINAL, [[maybe_unused]] int HOW) {
 #ifdef RENAME_EXCHANGE
   if (HOW == 1) return renameat2(AT_FDCWD, PATH, AT_FDCWD, FINAL, RENAME_EXCHANGE) == 0;
 #endif

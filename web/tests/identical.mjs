@@ -49,7 +49,7 @@ function withErrors(text, seed) {
 
 const programs = [];
 const add = (name, bytes) => programs.push({ name, bytes: Buffer.from(bytes) });
-for (const dir of ['examples', 'tests/programs'])
+for (const dir of ['examples', 'examples/errors', 'tests/programs'])
   for (const f of fs.readdirSync(path.join(args.source, dir)).sort())
     if (f.endsWith('.PAS')) add(f, fs.readFileSync(path.join(args.source, dir, f)));
 const g1000 = genprog('1000');
