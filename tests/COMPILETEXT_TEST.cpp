@@ -86,8 +86,8 @@ TEST(CompileText, StartsAfreshAndTouchesNoFile) {
   fs::current_path(DIR);
   const std::string DEMO = "PROGRAM DEMO;\nVAR I: INTEGER;\nBEGIN I := 5; WRITELN(I)\nEND.\n";
   KESTRIN::COMPILEOUTPUT FIRST = KESTRIN::COMPILETEXT("T.PAS", DEMO);
-  std::string DEEP = "BEGIN\n";
-  for (int N = 0; N <= KESTRIN::MAXDEPTH; N++) DEEP += "BEGIN ";
+  // Each parenthesis nests two levels deep.
+  const std::string DEEP = "BEGIN X := " + std::string(KESTRIN::MAXDEPTH / 2 + 10, '(');
   KESTRIN::COMPILEOUTPUT STOPPED = KESTRIN::COMPILETEXT("T.PAS", DEEP);
   KESTRIN::COMPILETEXT("T.PAS", "PROGRAM 7; TYPE P = ^Q; BEGIN\n");
   KESTRIN::COMPILEOUTPUT AGAIN = KESTRIN::COMPILETEXT("T.PAS", DEMO);

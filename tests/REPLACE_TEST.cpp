@@ -89,8 +89,8 @@ std::string LONGPROGRAM(int STATEMENTS) {
 // Runs that fail leave the old files exactly as they were, add no file,
 // and say on standard error that nothing was replaced.
 TEST(Replace, FailedRunsLeaveTheOldFiles) {
-  std::string DEEP = "BEGIN\n";
-  for (int N = 0; N <= KESTRIN::MAXDEPTH; N++) DEEP += "BEGIN ";
+  // Each parenthesis nests two levels deep.
+  const std::string DEEP = "BEGIN X := " + std::string(KESTRIN::MAXDEPTH / 2 + 10, '(');
   struct CASE {
     const char* WHAT;
     std::string SOURCE;
