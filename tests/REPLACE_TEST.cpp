@@ -169,11 +169,12 @@ TEST(Replace, KilledRunsLeaveTheOldFilesOrTheWholeNewOnes) {
   const std::string NEWOBJECT = READFILE(DIR.PATH / "T.obp");
   const std::string NEWLISTING = READFILE(DIR.PATH / "T.err");
   ASSERT_TRUE(NEWOBJECT.ends_with("P9\n"));
-  const int SIGNALS[] = {SIGKILL, SIGTERM, SIGINT, SIGHUP, SIGXFSZ, SIGPIPE, SIGUSR1, SIGALRM};
-  const int POINTS = 24;
+  // Every other point is a SIGKILL.
+  const int CAUGHT[] = {SIGTERM, SIGINT, SIGHUP, SIGXFSZ, SIGPIPE, SIGUSR1, SIGALRM};
+  const int POINTS = 28;
   int STRUCKWHILEWRITING = 0;
   for (int P = 0; P < POINTS; P++) {
-    int SIG = SIGNALS[P % std::size(SIGNALS)];
+    int SIG = P % 2 ? CAUGHT[P / 2 % std::size(CAUGHT)] : SIGKILL;
     WRITEFILE(DIR.PATH / "T.obp", OLDOBJECT);
     WRITEFILE(DIR.PATH / "T.err", OLDLISTING);
     pid_t PID = START(DIR.PATH, "T.PAS");
