@@ -75,7 +75,10 @@ void CONSTANT(SETOFSYS FSYS, STP& FSP, VALU& FVALU) {
 // once in the run rather than once per comparison. The results stay right
 // because the targets on such a walk no longer change: a pointer's target
 // is filled in before its type section ends, and within one only the types
-// of constants are compared, whose walks are short.
+// of constants are compared, whose walks are short. The pairs are kept by
+// the descriptors' addresses, which stay theirs to the end of the run
+// (RELEASE frees nothing); a RELEASE that freed a block's descriptors
+// would have to forget the pairs that name them.
 namespace {
 constexpr int SHORTWALK = 16;
 
