@@ -14,7 +14,7 @@ seconds=${1:-30}
 workers=${2:-$(( ($(nproc) + 1) / 2 ))}
 shift $(( $# < 2 ? $# : 2 ))
 targets=("$@")
-[ "${#targets[@]}" -gt 0 ] || targets=(source program objfile run lsp)
+[ "${#targets[@]}" -gt 0 ] || targets=(source program objfile run diagnostics lsp)
 
 build=build/fuzz
 mkdir -p "$build"
@@ -35,6 +35,7 @@ for target in "${targets[@]}"; do
     program) exe=fuzz_program; maxlen=4096 ;;
     objfile) exe=fuzz_objfile_reader; maxlen=8192 ;;
     run) exe=fuzz_run; maxlen=16384 ;;
+    diagnostics) exe=fuzz_diagnostics; maxlen=8192 ;;
     lsp) exe=fuzz_lsp_reader; maxlen=16384 ;;
     *) echo "fuzz: unknown target $target" >&2; exit 2 ;;
   esac

@@ -30,7 +30,7 @@ bool READREPORTLINE(const std::string& S, REPORT& R) {
   if (I == DIGITS || I < 5 || I >= S.size() || S[I] != ' ' || I - DIGITS > 9) return false;
   R.LINE = std::stol(S.substr(DIGITS, I - DIGITS));
   R.TEXT = S.substr(I + 1);
-  return !R.TEXT.empty();
+  return R.LINE >= 1 && !R.TEXT.empty();  // lines are counted from 1
 }
 
 // "****" and the marks: a caret at column POS + 4, a number, and further

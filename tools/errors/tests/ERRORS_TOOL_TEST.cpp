@@ -91,6 +91,7 @@ TEST(Listing, RejectsWhatIsNoListing) {
       {"    1 X\n****^6\nCompiler errors in T.PAS\n", "line 1: an error report must begin with an empty line"},
       {"\n    1 X\n****^6\nNo errors in T.PAS\n", "line 4: errors under \"No errors\""},
       {"\n    1 X\n****^x\nCompiler errors in T.PAS\n", "line 3: a line of marks was expected"},
+      {"\n    0 X\n****^6\nCompiler errors in T.PAS\n", "line 2: a listed line with its number was expected"},
   };
   for (const auto& [TEXT, PROBLEM] : CASES) EXPECT_EQ(K::READLISTING(TEXT).PROBLEM, PROBLEM) << TEXT;
   EXPECT_TRUE(K::READLISTING("No errors in T.PAS\n").PROBLEM.empty());
