@@ -9,7 +9,9 @@
 // Names come from small pools per kind that declarations and uses share,
 // so that most uses find a declaration of the expected class.
 //
-// Each program is compiled twice; both runs must give the same files.
+// Each program is compiled twice, the second time keeping every finished
+// block's storage to the end instead of reusing it; both runs must give
+// the same files.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +19,7 @@
 #include <string>
 
 #include "COMPILERUN.h"
+#include "symbols/SYMBOLS.h"
 
 namespace {
 
@@ -375,9 +378,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* DATA, size_t SIZE) {
   static const bool SHOW = std::getenv("KFUZZ_SHOW") != nullptr;
   if (SHOW) std::fprintf(stderr, "%s\n", G.OUT.c_str());
   KFUZZ::OUTCOME FIRST = KFUZZ::COMPILEANDCHECK(G.OUT);
+  KESTRIN::REUSEBLOCKS = false;
   KFUZZ::OUTCOME SECOND = KFUZZ::COMPILEANDCHECK(G.OUT);
+  KESTRIN::REUSEBLOCKS = true;
   if (FIRST.STATUS != SECOND.STATUS || FIRST.CONSOLE != SECOND.CONSOLE ||
       FIRST.OBJECT != SECOND.OBJECT || FIRST.LISTING != SECOND.LISTING)
-    KFUZZ::FAIL("two compilations of one program differ", G.OUT);
+    KFUZZ::FAIL("reusing block storage changes the outputs", G.OUT);
   return 0;
 }

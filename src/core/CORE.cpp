@@ -151,36 +151,99 @@ void LEAVETOODEEP() {
 }
 
 // ---------------------------------------------------------------- arena
+// Records are cut from a stack of chunks taken from the heap in large
+// pieces. A mark names a place in the stack; releasing to it makes
+// everything cut since then free for reuse, zeroed again, while the chunks
+// stay with the arena until RELEASEALL. A chunk above the current one is a
+// spare, kept from an earlier release.
 namespace {
-constexpr size_t CHUNKSIZE = 1 << 16;
-std::vector<char*> CHUNKS;
-size_t CHUNKUSED = CHUNKSIZE;
+constexpr size_t CHUNKSIZE = size_t{1} << 18;
+struct CHUNK {
+  char* AT;
+  size_t SIZE;
+  size_t USED;
+};
+std::vector<CHUNK> CHUNKS;
+size_t CURRENT = 0;   // the chunk being cut; CHUNKS is empty or holds it
+size_t INUSE = 0;     // bytes cut and not released, in every chunk
+size_t PEAK = 0;      // the most INUSE has been since RESETARENAPEAK
+
+// Under the address sanitizer the free part of every chunk is poisoned,
+// so that a record used after its block was released is reported.
+void POISON(char* P, size_t BYTES) {
+#if defined(__SANITIZE_ADDRESS__)
+  __asan_poison_memory_region(P, BYTES);
+#else
+  (void)P, (void)BYTES;
+#endif
+}
+
+void UNPOISON(char* P, size_t BYTES) {
+#if defined(__SANITIZE_ADDRESS__)
+  __asan_unpoison_memory_region(P, BYTES);
+#else
+  (void)P, (void)BYTES;
+#endif
+}
+
+// Moves on to a chunk with room for BYTES: the next spare if it is large
+// enough, else a new chunk put in front of the spares.
+[[gnu::noinline]] void NEXTCHUNK(size_t BYTES) {
+  size_t NEXT = CHUNKS.empty() ? 0 : CURRENT + 1;
+  if (NEXT == CHUNKS.size() || CHUNKS[NEXT].SIZE < BYTES) {
+    size_t SIZE = BYTES > CHUNKSIZE ? BYTES : CHUNKSIZE;
+    char* P = static_cast<char*>(std::calloc(1, SIZE));
+    if (!P) throw std::bad_alloc();
+    POISON(P, SIZE);
+    CHUNKS.insert(CHUNKS.begin() + long(NEXT), CHUNK{P, SIZE, 0});
+  }
+  CURRENT = NEXT;
+}
 }  // namespace
 
 void* ARENAALLOC(size_t BYTES) {
   BYTES = (BYTES + 15) & ~size_t{15};
-  if (BYTES > CHUNKSIZE) {
-    char* BIG = static_cast<char*>(std::calloc(1, BYTES));
-    if (!BIG) throw std::bad_alloc();
-    // Keep the current chunk current: put the big block in front of it.
-    CHUNKS.insert(CHUNKS.end() - (CHUNKS.empty() ? 0 : 1), BIG);
-    return BIG;
-  }
-  if (CHUNKUSED + BYTES > CHUNKSIZE) {
-    char* C = static_cast<char*>(std::calloc(1, CHUNKSIZE));
-    if (!C) throw std::bad_alloc();
-    CHUNKS.push_back(C);
-    CHUNKUSED = 0;
-  }
-  void* P = CHUNKS.back() + CHUNKUSED;
-  CHUNKUSED += BYTES;
+  if (CHUNKS.empty() || CHUNKS[CURRENT].USED + BYTES > CHUNKS[CURRENT].SIZE) NEXTCHUNK(BYTES);
+  CHUNK& C = CHUNKS[CURRENT];
+  char* P = C.AT + C.USED;
+  C.USED += BYTES;
+  INUSE += BYTES;
+  UNPOISON(P, BYTES);
   return P;
 }
 
+ARENAMARK ARENATOP() {
+  if (CHUNKS.empty()) return ARENAMARK{0, 0};
+  return ARENAMARK{CURRENT, CHUNKS[CURRENT].USED};
+}
+
+void ARENARELEASE(ARENAMARK M) {
+  if (CHUNKS.empty()) return;
+  if (INUSE > PEAK) PEAK = INUSE;
+  for (size_t I = CURRENT + 1; I-- > M.CHUNK;) {
+    CHUNK& C = CHUNKS[I];
+    size_t FROM = I == M.CHUNK ? M.USED : 0;
+    std::memset(C.AT + FROM, 0, C.USED - FROM);
+    POISON(C.AT + FROM, C.USED - FROM);
+    INUSE -= C.USED - FROM;
+    C.USED = FROM;
+  }
+  CURRENT = M.CHUNK;
+}
+
+size_t ARENAPEAK() { return INUSE > PEAK ? INUSE : PEAK; }
+
+void RESETARENAPEAK() { PEAK = INUSE; }
+
 void RELEASEALL() {
-  for (char* C : CHUNKS) std::free(C);
-  CHUNKS.clear();
-  CHUNKUSED = CHUNKSIZE;
+  PEAK = ARENAPEAK();
+  for (CHUNK& C : CHUNKS) {
+    UNPOISON(C.AT, C.SIZE);
+    std::free(C.AT);
+  }
+  CHUNKS = {};
+  CURRENT = 0;
+  INUSE = 0;
 }
 
 STP NEWSTRUCTURE(STRUCTFORM FORM, int SIZE) {

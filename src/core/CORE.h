@@ -270,14 +270,24 @@ void FILLSYMBOLSETS();
 void INITCORESTATE();
 
 // ------------------------------------------------------------- records
-// Records live until the end of the compilation that made them; they are
-// allocated zeroed from one arena that RELEASEALL empties.
+// Records are allocated zeroed from one arena, a stack: ARENARELEASE makes
+// everything allocated since a mark taken with ARENATOP free for reuse
+// (the storage of a finished block), RELEASEALL gives all of it back.
 STP NEWSTRUCTURE(STRUCTFORM FORM, int SIZE);
 CTP NEWIDENTIFIER(const ALPHA& NAME, IDCLASS KLASS, STP IDTYPE);
 CSP NEWCONSTANT();
 CASEINFO* NEWCASEINFO();
 void* ARENAALLOC(size_t BYTES);
+struct ARENAMARK {
+  size_t CHUNK;
+  size_t USED;
+};
+ARENAMARK ARENATOP();
+void ARENARELEASE(ARENAMARK M);
 void RELEASEALL();
+// The most bytes of records allocated at once since RESETARENAPEAK.
+size_t ARENAPEAK();
+void RESETARENAPEAK();
 
 // ------------------------------------------------- non-local exits
 // The only two ways a compilation leaves its recursion early: the source

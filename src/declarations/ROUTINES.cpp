@@ -240,6 +240,7 @@ void PROCDECLARATION(SYMBOLN FSY, SETOFSYS FSYS) {
   FRAMELIMIT = WITHINLIMIT;
   bool FORW;
   CTP LCP = ROUTINEENTRY(FSY, FORW);
+  BLOCKMARK STORAGE = MARKBLOCK();
   int OLDLEVEL = LEVEL, OLDTOP = TOP;
   if (LEVEL < MAXLEVEL)
     LEVEL++;
@@ -248,7 +249,10 @@ void PROCDECLARATION(SYMBOLN FSY, SETOFSYS FSYS) {
   if (TOP < DISPLIMIT) {
     TOP++;
     SAVETOP = TOP;
-    DISPLAY[TOP] = FORW ? LCP->NEXT : nullptr;
+    if (FORW)
+      REOPENSCOPE(LCP->NEXT);
+    else
+      DISPLAY[TOP] = nullptr;
   } else {
     ERROR(250);
   }
@@ -262,6 +266,7 @@ void PROCDECLARATION(SYMBOLN FSY, SETOFSYS FSYS) {
     RESULTTYPE(FSYS, LCP, FORW);
   }
   INTEST(SEMICOLON, 14);
+  bool FINISHED = false;  // neither FORWARD nor the completion of one by EXTERN
   if (SY == FORWARDSY) {
     if (FORW)
       ERROR(161);
@@ -272,9 +277,15 @@ void PROCDECLARATION(SYMBOLN FSY, SETOFSYS FSYS) {
     TEST1(FSYS, 6);
   } else if (SY == EXTERNSY) {
     EXTERNPART(FSYS, LCP, FORW);
+    FINISHED = !FORW;
   } else {
     ROUTINEBLOCK(FSYS, LCP);
+    FINISHED = true;
   }
+  // A finished routine's scope is never shown again, so the storage made
+  // for it is reused; not when the display was full and the routine's
+  // names went into the enclosing scope (error 250).
+  if (FINISHED && TOP > OLDTOP) CLOSEBLOCK(STORAGE, LCP);
   LEVEL = OLDLEVEL;
   TOP = OLDTOP;
   SAVETOP = TOP;

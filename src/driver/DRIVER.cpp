@@ -25,6 +25,7 @@ std::string INPUTFILENAME, FILENAMEPART, OUTPUTFILENAME, ERRORFILENAME;
 // records of an earlier run released.
 void INITIALISE() {
   RELEASEALL();
+  RESETARENAPEAK();
   INITSYMBOLS();
   INITFORWARD();
   INITCOMPTYPES();
@@ -238,7 +239,7 @@ std::mutex COMPILING;
 // The records of the last run released.
 void ENDRUN() {
   RELEASEALL();
-  INITSYMBOLS();
+  FREESYMBOLS();
 }
 }  // namespace
 

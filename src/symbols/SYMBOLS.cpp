@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -73,13 +72,23 @@ struct KEYTABLE {
   unsigned SHIFT = 64;  // 64 minus the base-2 logarithm of the slot count
   size_t MASK = 0;      // the slot count minus one
   size_t USED = 0;
-  std::vector<KEYSLOT<T>> SLOTS;
+  KEYSLOT<T>* SLOTS = nullptr;
 };
 
+// A scope's entries in order of entry, in the arena.
+struct ENTRYLIST {
+  CTP* AT;
+  uint32_t COUNT;
+  uint32_t ROOM;
+};
+
+// Scope tables, chains and bindings live in the arena with the entries
+// they index: a scope's tables are released with the block that made
+// them (see CLOSEBLOCK).
 struct SCOPEINDEX {
   CTP ROOT;
   KEYTABLE<CHAIN> NAMES;
-  std::vector<CTP> ENTRIES;  // in order of entry
+  ENTRYLIST ENTRIES;
 };
 
 namespace {
@@ -99,7 +108,7 @@ size_t SLOTOF(const KEYTABLE<T>& TB, uint64_t KEY) {
 // is 0, so it ends the probe for the key 0 as well.
 template <class T>
 KEYSLOT<T>& SLOTFOR(KEYTABLE<T>& TB, uint64_t KEY) {
-  KEYSLOT<T>* SLOTS = TB.SLOTS.data();
+  KEYSLOT<T>* SLOTS = TB.SLOTS;
   size_t I = SLOTOF(TB, KEY);
   while (SLOTS[I].KEY != KEY && SLOTS[I].AT) I = (I + 1) & TB.MASK;
   return SLOTS[I];
@@ -110,15 +119,35 @@ T* FINDKEY(KEYTABLE<T>& TB, uint64_t KEY) {
   return SLOTFOR(TB, KEY).AT;
 }
 
+// Moves the table's records into FRESH, zeroed slots twice as many (eight
+// for a table without slots).
 template <class T>
-void GROW(KEYTABLE<T>& TB) {
-  std::vector<KEYSLOT<T>> OLD = std::move(TB.SLOTS);
-  size_t SIZE = OLD.empty() ? 8 : OLD.size() * 2;
+void REHASH(KEYTABLE<T>& TB, KEYSLOT<T>* FRESH) {
+  KEYSLOT<T>* OLD = TB.SLOTS;
+  size_t OLDSIZE = OLD ? TB.MASK + 1 : 0;
+  size_t SIZE = OLD ? OLDSIZE * 2 : 8;
   TB.SHIFT = unsigned(64 - __builtin_ctzll(SIZE));
   TB.MASK = SIZE - 1;
-  TB.SLOTS.assign(SIZE, KEYSLOT<T>{0, nullptr});
-  for (const KEYSLOT<T>& SLOT : OLD)
-    if (SLOT.AT) SLOTFOR(TB, SLOT.KEY) = SLOT;
+  TB.SLOTS = FRESH;
+  for (size_t I = 0; I < OLDSIZE; I++)
+    if (OLD[I].AT) SLOTFOR(TB, OLD[I].KEY) = OLD[I];
+}
+
+template <class T>
+size_t GROWNSIZE(const KEYTABLE<T>& TB) {
+  return TB.SLOTS ? 2 * (TB.MASK + 1) : 8;
+}
+
+// A scope's table grows in the arena; the slots it leaves stay there
+// until its block is released.
+template <class T>
+void GROW(KEYTABLE<T>& TB) {
+  REHASH(TB, static_cast<KEYSLOT<T>*>(ARENAALLOC(GROWNSIZE(TB) * sizeof(KEYSLOT<T>))));
+}
+
+template <class T>
+bool FULL(const KEYTABLE<T>& TB) {
+  return 2 * (TB.USED + 1) > TB.MASK + 1;
 }
 
 // The slot of the name, taken for it when it had none; the caller then
@@ -127,7 +156,7 @@ template <class T>
 KEYSLOT<T>& CLAIM(KEYTABLE<T>& TB, uint64_t KEY) {
   KEYSLOT<T>* SLOT = &SLOTFOR(TB, KEY);
   if (SLOT->AT) return *SLOT;
-  if (2 * (TB.USED + 1) > TB.SLOTS.size()) {
+  if (FULL(TB)) {
     GROW(TB);
     SLOT = &SLOTFOR(TB, KEY);
   }
@@ -136,36 +165,74 @@ KEYSLOT<T>& CLAIM(KEYTABLE<T>& TB, uint64_t KEY) {
   return *SLOT;
 }
 
-// Records made in blocks, which never move: a binding keeps its chain by
-// address.
 template <class T>
-struct POOL {
-  static constexpr size_t BLOCK = 1024;
-  std::vector<std::unique_ptr<T[]>> BLOCKS;
-  size_t FREE = 0;  // records left in the last block
-};
+T* NEWRECORD() {
+  return static_cast<T*>(ARENAALLOC(sizeof(T)));
+}
 
-template <class T>
-T* NEWRECORD(POOL<T>& P) {
-  if (P.FREE == 0) {
-    P.BLOCKS.emplace_back(new T[POOL<T>::BLOCK]);
-    P.FREE = POOL<T>::BLOCK;
+void APPEND(ENTRYLIST& L, CTP E) {
+  if (L.COUNT == L.ROOM) {
+    uint32_t ROOM = L.ROOM ? 2 * L.ROOM : 8;
+    CTP* AT = static_cast<CTP*>(ARENAALLOC(ROOM * sizeof(CTP)));
+    if (L.COUNT) std::memcpy(AT, L.AT, L.COUNT * sizeof(CTP));
+    L.AT = AT;
+    L.ROOM = ROOM;
   }
-  return &P.BLOCKS.back()[POOL<T>::BLOCK - P.FREE--];
+  L.AT[L.COUNT++] = E;
 }
 }  // namespace
 
 namespace {
-std::vector<std::unique_ptr<SCOPEINDEX>> SCOPES;
 std::unordered_map<CTP, SCOPEINDEX*> SUBTREES;
-POOL<CHAIN> CHAINS;
-POOL<BINDING> BINDINGS;
-KEYTABLE<BINDING> BOUND;  // each name's innermost binding
 uint32_t ENTRYSEQ = 0;
 
+// Each name's innermost binding. This table outlives blocks, so it lives
+// on the heap and a name leaves it when its last binding goes.
+KEYTABLE<BINDING> BOUND;
+std::vector<KEYSLOT<BINDING>> BOUNDSLOTS;
+
+// The names given a binding at each display level, so that a finished
+// block can take its levels' bindings back.
+std::vector<uint64_t> LEVELKEYS[DISPLIMIT + 1];
+
+void GROWBOUND() {
+  std::vector<KEYSLOT<BINDING>> FRESH(GROWNSIZE(BOUND), KEYSLOT<BINDING>{0, nullptr});
+  REHASH(BOUND, FRESH.data());
+  BOUNDSLOTS = std::move(FRESH);
+}
+
+// The name's binding slot, taken for it when it had none.
+KEYSLOT<BINDING>& CLAIMBOUND(uint64_t KEY) {
+  KEYSLOT<BINDING>* SLOT = &SLOTFOR(BOUND, KEY);
+  if (SLOT->AT) return *SLOT;
+  if (FULL(BOUND)) {
+    GROWBOUND();
+    SLOT = &SLOTFOR(BOUND, KEY);
+  }
+  BOUND.USED++;
+  SLOT->KEY = KEY;
+  return *SLOT;
+}
+
+// Empties a slot of BOUND; the records further along its probe sequence
+// that would no longer be found move back into the gap.
+void UNBIND(KEYSLOT<BINDING>* SLOT) {
+  KEYSLOT<BINDING>* SLOTS = BOUND.SLOTS;
+  size_t GAP = size_t(SLOT - SLOTS);
+  for (size_t I = (GAP + 1) & BOUND.MASK; SLOTS[I].AT; I = (I + 1) & BOUND.MASK) {
+    size_t HOME = SLOTOF(BOUND, SLOTS[I].KEY);
+    // the record at I stays when its home lies cyclically in (GAP, I]
+    bool STAYS = GAP < I ? (GAP < HOME && HOME <= I) : (GAP < HOME || HOME <= I);
+    if (STAYS) continue;
+    SLOTS[GAP] = SLOTS[I];
+    GAP = I;
+  }
+  SLOTS[GAP] = KEYSLOT<BINDING>{0, nullptr};
+  BOUND.USED--;
+}
+
 SCOPEINDEX* NEWSCOPE(CTP ROOT) {
-  SCOPES.push_back(std::make_unique<SCOPEINDEX>());
-  SCOPEINDEX* S = SCOPES.back().get();
+  SCOPEINDEX* S = NEWRECORD<SCOPEINDEX>();
   S->ROOT = ROOT;
   GROW(S->NAMES);
   return S;
@@ -173,7 +240,7 @@ SCOPEINDEX* NEWSCOPE(CTP ROOT) {
 
 CHAIN& NAMECHAIN(SCOPEINDEX* S, uint64_t KEY) {
   KEYSLOT<CHAIN>& SLOT = CLAIM(S->NAMES, KEY);
-  if (!SLOT.AT) SLOT.AT = NEWRECORD(CHAINS);
+  if (!SLOT.AT) SLOT.AT = NEWRECORD<CHAIN>();
   return *SLOT.AT;
 }
 
@@ -188,7 +255,7 @@ void ADDENTRY(SCOPEINDEX* S, CHAIN& C, CTP E) {
     C.CLASSES |= uint8_t(1u << E->KLASS);
   }
   C.COUNT++;
-  S->ENTRIES.push_back(E);
+  APPEND(S->ENTRIES, E);
 }
 
 bool KEYLESS(CTP A, CTP B) {
@@ -198,7 +265,8 @@ bool KEYLESS(CTP A, CTP B) {
 SCOPEINDEX* SUBTREEINDEX(CTP N) {
   auto FOUND = SUBTREES.find(N);
   if (FOUND != SUBTREES.end()) return FOUND->second;
-  std::vector<CTP> SORTED = N->SCOPE->ENTRIES;
+  const ENTRYLIST& ALL = N->SCOPE->ENTRIES;
+  std::vector<CTP> SORTED(ALL.AT, ALL.AT + ALL.COUNT);
   std::sort(SORTED.begin(), SORTED.end(), KEYLESS);
   size_t AT = size_t(std::find(SORTED.begin(), SORTED.end(), N) - SORTED.begin());
   size_t LO = AT, HI = AT + 1;
@@ -227,15 +295,16 @@ const CHAIN* FINDCHAIN(CTP ROOT, uint64_t KEY) {
 // entries of it are now HELD: the name's binding at TOP shows them, and so
 // does any other binding still on that scope.
 void BIND(uint64_t KEY, CTP ROOT, const CHAIN* HELD) {
-  BINDING** LINK = &CLAIM(BOUND, KEY).AT;
+  BINDING** LINK = &CLAIMBOUND(KEY).AT;
   for (BINDING* B = *LINK; B; B = B->OUTER)
     if (B->ROOT == ROOT) B->HELD = HELD;
   while (*LINK && (*LINK)->LEVEL > TOP) LINK = &(*LINK)->OUTER;
   if (!*LINK || (*LINK)->LEVEL < TOP) {
-    BINDING* B = NEWRECORD(BINDINGS);
+    BINDING* B = NEWRECORD<BINDING>();
     B->OUTER = *LINK;
     B->LEVEL = TOP;
     *LINK = B;
+    LEVELKEYS[TOP].push_back(KEY);
   }
   (*LINK)->ROOT = ROOT;
   (*LINK)->HELD = HELD;
@@ -304,6 +373,70 @@ void ENTERID(CTP FCP) {
   ADDENTRY(S, C, FCP);
   BIND(KEY, S->ROOT, &C);
   NAMEENTERED(FCP);
+}
+
+void REOPENSCOPE(CTP ROOT) {
+  DISPLAY[TOP] = ROOT;
+  if (!ROOT) return;
+  SCOPEINDEX* S = INDEXOF(ROOT);
+  for (uint32_t I = 0; I < S->ENTRIES.COUNT; I++) {
+    const uint64_t KEY = KEYOF(S->ENTRIES.AT[I]->NAME);
+    BIND(KEY, S->ROOT, FINDKEY(S->NAMES, KEY));
+  }
+}
+
+BLOCKMARK MARKBLOCK() { return BLOCKMARK{ARENATOP(), ENTRYSEQ}; }
+
+bool REUSEBLOCKS = true;
+
+namespace {
+// The parameters made inside the released storage move below it: their
+// records are kept aside while it is released, then allocated again and
+// chained to the routine in their order.
+std::vector<IDENTIFIER> KEPT;
+
+void SETASIDE(CTP ROUTINE, uint32_t SEQ) {
+  KEPT.clear();
+  for (CTP P = ROUTINE->NEXT; P && P->SEQ > SEQ; P = P->NEXT) {
+    KEPT.push_back(*P);
+    KEPT.back().SCOPE = nullptr;
+  }
+}
+
+void PUTBACK(CTP ROUTINE) {
+  if (KEPT.empty()) return;
+  CTP* LINK = &ROUTINE->NEXT;
+  for (const IDENTIFIER& K : KEPT) {
+    CTP P = static_cast<CTP>(ARENAALLOC(sizeof(IDENTIFIER)));
+    *P = K;
+    *LINK = P;
+    LINK = &P->NEXT;
+  }
+}
+}  // namespace
+
+void CLOSEBLOCK(const BLOCKMARK& M, CTP ROUTINE) {
+  if (!REUSEBLOCKS) return;
+  for (int L = DISPLIMIT; L >= TOP; L--) {
+    for (uint64_t KEY : LEVELKEYS[L]) {
+      KEYSLOT<BINDING>& SLOT = SLOTFOR(BOUND, KEY);
+      assert(SLOT.AT && SLOT.AT->LEVEL == L);
+      SLOT.AT = SLOT.AT->OUTER;
+      if (!SLOT.AT) UNBIND(&SLOT);
+    }
+    LEVELKEYS[L].clear();
+  }
+  if (CTP OWN = DISPLAY[TOP]) {
+    SCOPEINDEX* S = INDEXOF(OWN);
+    for (uint32_t I = 0; I < S->ENTRIES.COUNT; I++)
+      if (S->ENTRIES.AT[I]->SCOPE == S) S->ENTRIES.AT[I]->SCOPE = nullptr;
+    SUBTREES.erase(OWN);
+    *S = SCOPEINDEX{};
+  }
+  std::erase_if(SUBTREES, [&M](const auto& P) { return P.first->SEQ > M.SEQ; });
+  SETASIDE(ROUTINE, M.SEQ);
+  ARENARELEASE(M.STORAGE);
+  PUTBACK(ROUTINE);
 }
 
 void SEARCHSECTION(CTP FCP, CTP& FCP1) {
@@ -426,12 +559,16 @@ void ENTERUNDECL() {
 }
 
 void INITSYMBOLS() {
-  SCOPES.clear();
-  SUBTREES.clear();
-  CHAINS = {};
-  BINDINGS = {};
+  FREESYMBOLS();
+  GROWBOUND();
+}
+
+void FREESYMBOLS() {
+  SUBTREES = {};
+  KEPT = {};
   BOUND = {};
-  GROW(BOUND);
+  BOUNDSLOTS = {};
+  for (std::vector<uint64_t>& K : LEVELKEYS) K = {};
   ENTRYSEQ = 0;
 }
 
