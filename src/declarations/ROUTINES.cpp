@@ -266,7 +266,6 @@ void PROCDECLARATION(SYMBOLN FSY, SETOFSYS FSYS) {
     RESULTTYPE(FSYS, LCP, FORW);
   }
   INTEST(SEMICOLON, 14);
-  bool FINISHED = false;  // neither FORWARD nor the completion of one by EXTERN
   if (SY == FORWARDSY) {
     if (FORW)
       ERROR(161);
@@ -277,15 +276,13 @@ void PROCDECLARATION(SYMBOLN FSY, SETOFSYS FSYS) {
     TEST1(FSYS, 6);
   } else if (SY == EXTERNSY) {
     EXTERNPART(FSYS, LCP, FORW);
-    FINISHED = !FORW;
   } else {
     ROUTINEBLOCK(FSYS, LCP);
-    FINISHED = true;
+    // The routine's scope is never shown again, so the storage made for
+    // it is reused; not when the display was full and the routine's names
+    // went into the enclosing scope (error 250).
+    if (TOP > OLDTOP) CLOSEBLOCK(STORAGE, LCP);
   }
-  // A finished routine's scope is never shown again, so the storage made
-  // for it is reused; not when the display was full and the routine's
-  // names went into the enclosing scope (error 250).
-  if (FINISHED && TOP > OLDTOP) CLOSEBLOCK(STORAGE, LCP);
   LEVEL = OLDLEVEL;
   TOP = OLDTOP;
   SAVETOP = TOP;

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -285,6 +286,22 @@ int COMPILE(int ARGC, const char* const* ARGV, CONSOLE CON) {
   ENDRUN();
   if (std::fflush(CON.OUT) != 0 && STATUS == EXITOK) return CONSOLEFAILURE(CON);
   return STATUS;
+}
+
+void COMPILEANDEXIT(int ARGC, const char* const* ARGV, CONSOLE CON) {
+  if (INFORMATION(ARGC, ARGV)) std::_Exit(COMPILE(ARGC, ARGV, CON));
+  auto BODY = [&] {
+    int STATUS = RUN(ARGC, ARGV, CON);
+    std::fflush(CON.OUT);
+    std::fflush(CON.ERR);
+#if defined(KESTRIN_PROFILE_GENERATE) || defined(__SANITIZE_ADDRESS__)
+    std::exit(STATUS);  // its exit handlers write the profile or look for leaks
+#else
+    std::_Exit(STATUS);
+#endif
+  };
+  ONLARGESTACK(BODY);
+  std::_Exit(EXITOK);  // not reached: the body ends the process
 }
 
 COMPILEOUTPUT COMPILETEXT(const std::string& SOURCENAME, std::string_view TEXT,

@@ -27,6 +27,12 @@ constexpr int EXITTOODEEP = 2;   // the source is nested beyond the compiler's l
 // every call starts from fresh compile state and releases what it allocated.
 int COMPILE(int ARGC, const char* const* ARGV, CONSOLE CON);
 
+// COMPILE for the executable: once the output files are closed and checked
+// and the console is flushed, the compiling thread ends the process with
+// the exit status, leaving the records, tables and its own stack to the
+// process's exit instead of freeing them one by one.
+[[noreturn]] void COMPILEANDEXIT(int ARGC, const char* const* ARGV, CONSOLE CON);
+
 // What a compilation held in memory produced.
 struct COMPILEOUTPUT {
   std::string CONSOLE;  // exactly what `kestrin` would print on standard output
