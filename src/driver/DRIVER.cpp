@@ -289,19 +289,21 @@ int COMPILE(int ARGC, const char* const* ARGV, CONSOLE CON) {
 }
 
 void COMPILEANDEXIT(int ARGC, const char* const* ARGV, CONSOLE CON) {
+#if defined(KESTRIN_PROFILE_GENERATE) || defined(__SANITIZE_ADDRESS__)
+  // A build that records a profile or looks for leaks ends the usual way,
+  // since its exit handlers do that work.
+  std::exit(COMPILE(ARGC, ARGV, CON));
+#else
   if (INFORMATION(ARGC, ARGV)) std::_Exit(COMPILE(ARGC, ARGV, CON));
   auto BODY = [&] {
     int STATUS = RUN(ARGC, ARGV, CON);
     std::fflush(CON.OUT);
     std::fflush(CON.ERR);
-#if defined(KESTRIN_PROFILE_GENERATE) || defined(__SANITIZE_ADDRESS__)
-    std::exit(STATUS);  // its exit handlers write the profile or look for leaks
-#else
     std::_Exit(STATUS);
-#endif
   };
   ONLARGESTACK(BODY);
   std::_Exit(EXITOK);  // not reached: the body ends the process
+#endif
 }
 
 COMPILEOUTPUT COMPILETEXT(const std::string& SOURCENAME, std::string_view TEXT,
