@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/CORE.h"
+#include "declarations/DECLARATIONS.h"
 #include "harness/HARNESS.h"
 #include "symbols/SYMBOLS.h"
 
@@ -129,6 +130,45 @@ TEST(Storage, ReusingABlockChangesNothing) {
       EXPECT_EQ(MARKS(RES), C.MARKS) << C.WHAT;
     }
   }
+}
+
+// Long type comparisons are remembered by the types' addresses; released
+// storage holds other types later, so the results that involve a released
+// type go with it, and only those.
+TEST(Storage, TypeComparisonsForgetReleasedTypes) {
+  using namespace KESTRIN;
+  RELEASEALL();
+  INITCOMPTYPES();
+  auto CHAIN = [](STP LAST, int N) {
+    for (int K = 0; K < N; K++) {
+      STP P = NEWSTRUCTURE(POINTER, PTRSIZE);
+      P->STYPE = LAST;
+      LAST = P;
+    }
+    return LAST;
+  };
+  STP INT = NEWSTRUCTURE(SCALAR, INTSIZE), CHR = NEWSTRUCTURE(SCALAR, CHARSIZE);
+  STP OUTER1 = CHAIN(INT, 40), OUTER2 = CHAIN(INT, 40);
+
+  const ARENAMARK MARK = ARENATOP();
+  const size_t PAIRS = COMPTYPESMARK();
+  STP A = CHAIN(INT, 40), B = CHAIN(INT, 40);
+  EXPECT_TRUE(COMPTYPES(A, B));
+  EXPECT_TRUE(COMPTYPES(OUTER1, OUTER2));
+  FORGETTYPESOF(PAIRS, MARK);
+  ARENARELEASE(MARK);
+
+  STP C = CHAIN(INT, 40), D = CHAIN(CHR, 40);
+  ASSERT_EQ(C, A) << "the same storage again";
+  ASSERT_EQ(D, B);
+  EXPECT_FALSE(COMPTYPES(C, D));
+  // The older pair is still remembered: its walk stops where the
+  // remembered part begins.
+  const uint64_t BEFORE = COMPTYPESSTEPS;
+  EXPECT_TRUE(COMPTYPES(OUTER1, OUTER2));
+  EXPECT_LT(COMPTYPESSTEPS - BEFORE, 20u);
+  RELEASEALL();
+  INITCOMPTYPES();
 }
 
 // Every shape of the benchmark's generated program: the whole language,

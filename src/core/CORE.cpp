@@ -231,6 +231,15 @@ void ARENARELEASE(ARENAMARK M) {
   CURRENT = M.CHUNK;
 }
 
+bool ARENASINCE(const void* P, ARENAMARK M) {
+  const char* C = static_cast<const char*>(P);
+  for (size_t I = M.CHUNK; I < CHUNKS.size() && I <= CURRENT; I++) {
+    const CHUNK& K = CHUNKS[I];
+    if (C >= K.AT && C < K.AT + K.USED) return I > M.CHUNK || size_t(C - K.AT) >= M.USED;
+  }
+  return false;
+}
+
 size_t ARENAPEAK() { return INUSE > PEAK ? INUSE : PEAK; }
 
 void RESETARENAPEAK() { PEAK = INUSE; }

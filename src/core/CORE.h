@@ -284,6 +284,8 @@ struct ARENAMARK {
 };
 ARENAMARK ARENATOP();
 void ARENARELEASE(ARENAMARK M);
+// Whether P points to storage allocated since M and not yet released.
+bool ARENASINCE(const void* P, ARENAMARK M);
 void RELEASEALL();
 // The most bytes of records allocated at once since RESETARENAPEAK.
 size_t ARENAPEAK();

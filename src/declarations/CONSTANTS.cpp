@@ -125,6 +125,9 @@ struct PAIRHASH {
 };
 std::unordered_map<std::pair<STP, STP>, REMEMBERED, PAIRHASH> RESULTS;
 std::vector<REMEMBERED*> WALKED;  // the entries of the pairs the walk met
+// The pairs of RESULTS in the order they were met, so that a finished
+// block forgets those of its own types (FORGETTYPESOF).
+std::vector<std::pair<STP, STP>> MET;
 
 [[gnu::noinline]] bool LONGWALK(STP A, STP B) {
   WALKED.clear();
@@ -136,6 +139,7 @@ std::vector<REMEMBERED*> WALKED;  // the entries of the pairs the walk met
       break;
     }
     WALKED.push_back(&IT->second);
+    MET.push_back({A, B});
     STEPRESULT R = COMPARESTEP(A, B);
     if (R != GOON) {
       SAMETYPES = R == SAME;
@@ -151,7 +155,25 @@ uint64_t COMPTYPESSTEPS;
 
 void INITCOMPTYPES() {
   RESULTS.clear();
+  MET.clear();
   COMPTYPESSTEPS = 0;
+}
+
+size_t COMPTYPESMARK() { return MET.size(); }
+
+// A pair met since MARK that holds a type the block made is forgotten,
+// since the type's storage may hold another type later; a pair of older
+// types stays remembered and is looked at again when an enclosing block
+// ends.
+void FORGETTYPESOF(size_t MARK, ARENAMARK STORAGE) {
+  size_t KEPT = MARK;
+  for (size_t I = MARK; I < MET.size(); I++) {
+    if (ARENASINCE(MET[I].first, STORAGE) || ARENASINCE(MET[I].second, STORAGE))
+      RESULTS.erase(MET[I]);
+    else
+      MET[KEPT++] = MET[I];
+  }
+  MET.resize(KEPT);
 }
 
 bool COMPTYPESWALK(STP FSP1, STP FSP2) {

@@ -28,6 +28,11 @@ inline bool COMPTYPES(STP FSP1, STP FSP2) { return FSP1 == FSP2 || COMPTYPESWALK
 // Forgets the results the comparisons remembered; called at the start of
 // every run, since descriptors do not outlive their run.
 void INITCOMPTYPES();
+// When a block's storage is released (see CLOSEBLOCK), the results that
+// involve its types are forgotten: COMPTYPESMARK is taken with the block's
+// mark, FORGETTYPESOF given both before the release.
+size_t COMPTYPESMARK();
+void FORGETTYPESOF(size_t MARK, ARENAMARK STORAGE);
 // The steps every comparison of this run has taken: a measure of their
 // cost that does not depend on the machine.
 extern uint64_t COMPTYPESSTEPS;

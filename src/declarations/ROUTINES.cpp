@@ -241,6 +241,7 @@ void PROCDECLARATION(SYMBOLN FSY, SETOFSYS FSYS) {
   bool FORW;
   CTP LCP = ROUTINEENTRY(FSY, FORW);
   BLOCKMARK STORAGE = MARKBLOCK();
+  size_t PAIRS = COMPTYPESMARK();
   int OLDLEVEL = LEVEL, OLDTOP = TOP;
   if (LEVEL < MAXLEVEL)
     LEVEL++;
@@ -281,7 +282,10 @@ void PROCDECLARATION(SYMBOLN FSY, SETOFSYS FSYS) {
     // The routine's scope is never shown again, so the storage made for
     // it is reused; not when the display was full and the routine's names
     // went into the enclosing scope (error 250).
-    if (TOP > OLDTOP) CLOSEBLOCK(STORAGE, LCP);
+    if (TOP > OLDTOP) {
+      FORGETTYPESOF(PAIRS, STORAGE.STORAGE);
+      CLOSEBLOCK(STORAGE, LCP);
+    }
   }
   LEVEL = OLDLEVEL;
   TOP = OLDTOP;
