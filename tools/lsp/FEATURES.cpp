@@ -208,6 +208,8 @@ struct OUTLINE {
   const SERVER& S;
   const DOCUMENT& D;
   const SOURCEMAP& M;
+  std::vector<std::vector<int>> DECLSOF;     // by routine: the declarations of its block
+  std::vector<std::vector<int>> ROUTINESOF;  // by routine: the routines nested in it
 };
 
 // The symbols of a declaration's own name; range and selection are the name.
@@ -236,8 +238,8 @@ json CHILDREN(const OUTLINE& O, int R) {
   std::vector<std::pair<std::pair<int, int>, json>> LIST;  // by position
   int OWNER = -1;     // index into LIST of the last type or variable
   std::vector<int> ORDER;
-  for (std::size_t I = 0; I < M.DECLS.size(); I++)
-    if (M.DECLS[I].ROUTINE == R && M.DECLS[I].LINE > 0) ORDER.push_back(int(I));
+  for (int I : O.DECLSOF[R])
+    if (M.DECLS[I].LINE > 0) ORDER.push_back(I);
   std::stable_sort(ORDER.begin(), ORDER.end(), [&](int A, int B) {
     return BEFORE(M.DECLS[A].LINE, M.DECLS[A].COL, M.DECLS[B].LINE, M.DECLS[B].COL);
   });
@@ -255,8 +257,7 @@ json CHILDREN(const OUTLINE& O, int R) {
     LIST.push_back({{E.LINE, E.COL}, DECLSYMBOL(O, X)});
     if (CANOWN) OWNER = int(LIST.size()) - 1;
   }
-  for (std::size_t I = 0; I < M.ROUTINES.size(); I++)
-    if (M.ROUTINES[I].PARENT == R) LIST.push_back({{M.ROUTINES[I].LINE, M.ROUTINES[I].COL}, ROUTINESYMBOL(O, int(I))});
+  for (int I : O.ROUTINESOF[R]) LIST.push_back({{M.ROUTINES[I].LINE, M.ROUTINES[I].COL}, ROUTINESYMBOL(O, I)});
   std::stable_sort(LIST.begin(), LIST.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
   json A = json::array();
   for (auto& [P, J] : LIST) {
@@ -281,11 +282,17 @@ json ROUTINESYMBOL(const OUTLINE& O, int R) {
 }  // namespace
 
 json DOCUMENTSYMBOLS(SERVER& S, DOCUMENT& D, const json&) {
-  OUTLINE O{S, D, MAPOF(D)};
+  const SOURCEMAP& M = MAPOF(D);
+  const int N = int(M.ROUTINES.size());
+  OUTLINE O{S, D, M, std::vector<std::vector<int>>(N), std::vector<std::vector<int>>(N)};
+  for (std::size_t I = 0; I < M.DECLS.size(); I++)
+    if (M.DECLS[I].ROUTINE >= 0 && M.DECLS[I].ROUTINE < N) O.DECLSOF[M.DECLS[I].ROUTINE].push_back(int(I));
+  for (int I = 0; I < N; I++)
+    if (M.ROUTINES[I].PARENT >= 0 && M.ROUTINES[I].PARENT < N) O.ROUTINESOF[M.ROUTINES[I].PARENT].push_back(I);
   json A = json::array();
-  for (std::size_t I = 0; I < O.M.ROUTINES.size(); I++)
-    if (O.M.ROUTINES[I].PARENT < 0) {
-      json J = ROUTINESYMBOL(O, int(I));
+  for (int I = 0; I < N; I++)
+    if (M.ROUTINES[I].PARENT < 0) {
+      json J = ROUTINESYMBOL(O, I);
       COVERCHILDREN(J);
       A.push_back(std::move(J));
     }

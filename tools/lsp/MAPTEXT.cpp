@@ -75,20 +75,21 @@ std::string FIELDSTEXT(const SOURCEMAP& M, const MAPTYPE& R, int DEPTH) {
 // The parameters of the routine whose name is declaration D, in the order
 // declared: "(N: INTEGER; VAR Q: CHAR)", or "" without any.
 std::string PARAMETERSTEXT(const SOURCEMAP& M, int D) {
+  // The parameters are entered right behind the routine's name, also for a
+  // routine declared FORWARD or EXTERN.
   const MAPDECL& R = M.DECLS[D];
   std::string S;
-  auto ADD = [&](const MAPDECL& P) {
-    S += (S.empty() ? "(" : "; ") + std::string(P.VARPARAM ? "VAR " : "") + P.NAME + ": " + TEXTOF(M, P.TYPE, 0, false);
-  };
-  if (R.BODY >= 0) {
-    for (const MAPDECL& P : M.DECLS)
-      if (P.PARAMETER && P.ROUTINE == R.BODY) ADD(P);
-  } else {
-    // No body (EXTERN, or FORWARD without one): the parameters follow the name.
-    for (std::size_t I = D + 1; I < M.DECLS.size() && M.DECLS[I].PARAMETER && M.DECLS[I].LEVEL == R.LEVEL + 1; I++)
-      ADD(M.DECLS[I]);
+  for (std::size_t I = D + 1; I < M.DECLS.size(); I++) {
+    const MAPDECL& P = M.DECLS[I];
+    if (!P.PARAMETER || P.LEVEL != R.LEVEL + 1 || (R.BODY >= 0 && P.ROUTINE != R.BODY)) break;
+    S += S.empty() ? "(" : "; ";
+    if (P.VARPARAM) S += "VAR ";
+    S += P.NAME;
+    S += ": ";
+    S += TEXTOF(M, P.TYPE, 0, false);
   }
-  return S.empty() ? S : S + ")";
+  if (!S.empty()) S += ")";
+  return S;
 }
 
 std::string QUOTED(const std::string& T) {

@@ -36,7 +36,10 @@ NVIMRUN RUNNVIM(const std::string& SOURCE, const json& QUESTIONS, int FIXLINE, c
   setenv("KESTRIN_NVIM_QUESTIONS", QUESTIONS.dump().c_str(), 1);
   setenv("KESTRIN_NVIM_FIXLINE", std::to_string(FIXLINE).c_str(), 1);
   setenv("KESTRIN_NVIM_FIX", FIX.c_str(), 1);
-  std::string CMD = "cd '" + DIR.string() + "' && timeout 60 nvim --headless --clean -n" +
+  // Neovim's own files (the client's log, state) go to the folder too.
+  const std::string HOME = "XDG_CACHE_HOME='" + DIR.string() + "' XDG_STATE_HOME='" + DIR.string() +
+                           "' XDG_DATA_HOME='" + DIR.string() + "' XDG_CONFIG_HOME='" + DIR.string() + "'";
+  std::string CMD = "cd '" + DIR.string() + "' && " + HOME + " timeout 60 nvim --headless --clean -n -i NONE" +
                     " --cmd 'set rtp^=" + SRC + "/editors/vim'" +
                     " --cmd \"lua vim.g.kestrin_lsp_cmd = {'" KESTRIN_LSP_EXE "'}\"" +
                     " --cmd 'luafile " + SRC + "/editors/nvim/kestrin.lua'" +

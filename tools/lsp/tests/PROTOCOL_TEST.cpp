@@ -115,6 +115,52 @@ TEST(Robustness, MalformedMessagesGetErrorsOrAreIgnored) {
   }
 }
 
+TEST(Robustness, EveryRequestChecksItsParameters) {
+  SESSION C;
+  START(C);
+  OPEN(C, URI, "PROGRAM T;\nBEGIN\nEND.\n");
+  const json BAD[] = {"x", json::array(), {{"textDocument", "file:///tmp/T.PAS"}},
+                      {{"textDocument", {{"uri", nullptr}}}, {"position", {{"line", 0}, {"character", 0}}}}};
+  for (const char* M : {"textDocument/hover", "textDocument/definition", "textDocument/references",
+                        "textDocument/documentSymbol", "textDocument/completion"}) {
+    for (const json& P : BAD) EXPECT_EQ(ERRORCODE(REQUEST(C, M, P)), L::INVALIDPARAMS) << M << " " << P;
+    // an unknown document: an empty answer; a position far past the end: clamped
+    json GONE = REQUEST(C, M, POSITIONPARAMS("file:///none", 0, 0));
+    EXPECT_TRUE(GONE.contains("result") && GONE["result"].is_null()) << M << GONE;
+    EXPECT_TRUE(REQUEST(C, M, POSITIONPARAMS(URI, 2147483647, 2147483647)).contains("result")) << M;
+  }
+}
+
+TEST(Robustness, DeepJsonAndHugeDocuments) {
+  SESSION C;
+  START(C);
+  const std::size_t DEPTH = 200000;
+  std::vector<json> GOT = SENDTEXT(C, std::string(DEPTH, '['));
+  ASSERT_EQ(GOT.size(), 1u);
+  EXPECT_EQ(ERRORCODE(GOT[0]), L::PARSEERROR);
+  GOT = SENDTEXT(C, std::string(DEPTH, '[') + std::string(DEPTH, ']'));
+  ASSERT_EQ(GOT.size(), 1u);
+  EXPECT_EQ(ERRORCODE(GOT[0]), L::INVALIDREQUEST);
+  GOT = SENDTEXT(C, R"({"jsonrpc":"2.0","id":1,"method":"textDocument/hover","params":)" + std::string(DEPTH, '[') +
+                        std::string(DEPTH, ']') + "}");
+  ASSERT_EQ(GOT.size(), 1u);
+  EXPECT_EQ(ERRORCODE(GOT[0]), L::INVALIDPARAMS);
+
+  // A program of 100,000 lines (most of them comments, since the target's
+  // code ends at 32 KiB), with one error on its last statement line.
+  std::string BIG = "PROGRAM BIG;\nVAR I: INTEGER;\nBEGIN\n";
+  for (int N = 0; N < 100000; N++) BIG += N % 50 ? "  { A LINE OF COMMENT }\n" : "  I := I + 1;\n";
+  BIG += "  I := J\nEND.\n";
+  std::vector<json> SENT = OPEN(C, URI, BIG);
+  ASSERT_EQ(SENT.size(), 1u);
+  ASSERT_EQ(SENT[0]["params"]["diagnostics"].size(), 1u);
+  EXPECT_EQ(SENT[0]["params"]["diagnostics"][0]["range"]["start"]["line"], 100003);
+  json H = REQUEST(C, "textDocument/hover", POSITIONPARAMS(URI, 100003, 2));
+  EXPECT_NE(H["result"]["contents"]["value"].get<std::string>().find("VAR I: INTEGER"), std::string::npos);
+  json REFS = REQUEST(C, "textDocument/references", POSITIONPARAMS(URI, 1, 4));
+  EXPECT_EQ(REFS["result"].size(), 1u + 2 * 2000 + 1);
+}
+
 TEST(Documents, ChangesReplaceOrEditTheText) {
   SESSION C;
   START(C);
