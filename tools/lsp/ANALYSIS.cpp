@@ -1,29 +1,44 @@
 // Compiling a document in memory and reading back what the compiler found.
 #include "ANALYSIS.h"
 
-#include <algorithm>
 #include <cstdlib>
 
+#include "LISTING.h"
 #include "driver/DRIVER.h"
 
 namespace KESTRIN::LSP {
 
+namespace {
+
+// The nesting guard stops the run before any listing is made; there is only
+// its report "kestrin: NAME: line N: the program is nested more than M
+// levels deep; ...", N counted in the compiler's lines (a long line is
+// several), which is placed back in the source.
+ERRORS::DIAGNOSTIC TOODEEPPROBLEM(const std::string& REPORT, const std::string& SOURCE) {
+  ERRORS::DIAGNOSTIC D;
+  D.LINE = D.COL = D.ENDCOL = 1;
+  D.TEXT = "the program is nested too deeply";
+  std::size_t AT = REPORT.rfind(": line ");
+  if (AT == std::string::npos) return D;
+  long N = std::atol(REPORT.c_str() + AT + 7);
+  std::vector<ERRORS::PIECE> P = ERRORS::PIECES(SOURCE);
+  if (N >= 1 && N <= (long)P.size()) {
+    D.LINE = P[N - 1].FILELINE;
+    D.COL = D.ENDCOL = P[N - 1].STARTCOL;
+  }
+  std::size_t WORDS = REPORT.find(": ", AT + 7);
+  if (WORDS != std::string::npos) D.TEXT = REPORT.substr(WORDS + 2, REPORT.find_first_of(";\n", WORDS + 2) - WORDS - 2);
+  return D;
+}
+
+}  // namespace
+
 ANALYSIS ANALYSE(const std::string& NAME, std::string_view TEXT) {
   ANALYSIS A;
   COMPILEOUTPUT OUT = COMPILETEXT(NAME, TEXT, &A.MAP);
-  A.PROBLEMS = ERRORS::DIAGNOSE(OUT.LISTING, std::string(TEXT)).LIST;
-  if (OUT.STATUS == EXITTOODEEP) {
-    // The nesting guard stopped the run: there is no listing, only the
-    // report "kestrin: NAME: line N: the program is nested ...".
-    ERRORS::DIAGNOSTIC D;
-    std::size_t AT = OUT.ERRTEXT.rfind(": line ");
-    D.LINE = AT == std::string::npos ? 1 : std::max(1l, std::atol(OUT.ERRTEXT.c_str() + AT + 7));
-    D.COL = D.ENDCOL = 1;
-    std::size_t WORDS = OUT.ERRTEXT.find(": ", AT == std::string::npos ? 0 : AT + 7);
-    D.TEXT = WORDS == std::string::npos ? "the program is nested too deeply" : OUT.ERRTEXT.substr(WORDS + 2);
-    while (!D.TEXT.empty() && D.TEXT.back() == '\n') D.TEXT.pop_back();
-    A.PROBLEMS.push_back(D);
-  }
+  const std::string SOURCE(TEXT);
+  A.PROBLEMS = ERRORS::DIAGNOSE(OUT.LISTING, SOURCE).LIST;
+  if (OUT.STATUS == EXITTOODEEP) A.PROBLEMS.push_back(TOODEEPPROBLEM(OUT.ERRTEXT, SOURCE));
   return A;
 }
 

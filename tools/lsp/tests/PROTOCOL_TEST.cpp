@@ -161,6 +161,19 @@ TEST(Robustness, DeepJsonAndHugeDocuments) {
   EXPECT_EQ(REFS["result"].size(), 1u + 2 * 2000 + 1);
 }
 
+TEST(Robustness, NestingBeyondTheCompilersLimitIsOneDiagnostic) {
+  SESSION C;
+  START(C);
+  const std::string DEEP = "PROGRAM D;\nVAR I: INTEGER;\nBEGIN\n  I := " + std::string(1000010, '(') + "1" +
+                           std::string(1000010, ')') + "\nEND.\n";
+  std::vector<json> SENT = OPEN(C, URI, DEEP);
+  ASSERT_EQ(SENT.size(), 1u);
+  const json& D = SENT[0]["params"]["diagnostics"];
+  ASSERT_EQ(D.size(), 1u) << D;
+  EXPECT_EQ(D[0]["message"], "the program is nested more than 1000000 levels deep");
+  EXPECT_EQ(D[0]["range"]["start"]["line"], 3);  // the line of the expression, not past the end
+}
+
 TEST(Documents, ChangesReplaceOrEditTheText) {
   SESSION C;
   START(C);
