@@ -120,12 +120,17 @@ class Runs : public KTESTCLI::SHELLFOLDER {
 const std::string ERRORSEXE = std::string(KESTRIN_ERRORS_EXE);
 
 // Every line kestrin-errors -q prints matches the problem matcher, and its
-// groups give back the file, line and column.
+// groups give back the file, line and column; so does the pattern of the
+// gcc problem matcher editors have built in.
 void EXPECTMATCHED(const std::string& OUT, const std::string& FILE) {
   const std::regex RE(K::MATCHERREGEX);
+  const std::regex GCC(R"(^(.*?):(\d+):(\d*):?\s+(?:fatal\s+)?(warning|error):\s+(.*)$)");
   std::istringstream IN(OUT);
   for (std::string L; std::getline(IN, L);) {
-    std::smatch M;
+    std::smatch M, G;
+    ASSERT_TRUE(std::regex_match(L, G, GCC)) << L;
+    EXPECT_EQ(G[1].str(), FILE) << L;
+    EXPECT_EQ(G[4].str(), "error") << L;
     ASSERT_TRUE(std::regex_match(L, M, RE)) << L;
     EXPECT_EQ(M[1].str(), FILE) << L;
     EXPECT_EQ(M[4].str(), "error") << L;
@@ -151,6 +156,10 @@ TEST_F(Runs, ErrorLinesPlacedAtTheSymbolAndWordedForIt) {
        "CONST C = 1; C = 2;\nPROCEDURE P(X, X: INTEGER);\nBEGIN END;\nBEGIN END.\n",
        "T.PAS:1:19: error: The name is already declared in this scope [101]\n"
        "T.PAS:2:16: error: 'X' is already declared in this scope [101]\n"},
+      {"a name as written, beyond the eight characters that count", "BEGIN COUNTER12 := 1 END.\n",
+       "T.PAS:1:7: error: 'COUNTER12' is not declared [104]\n"},
+      {"a string in place of a constant", "CONST C = -'A';\nBEGIN END.\n",
+       "T.PAS:1:12: error: A number or a constant name is expected before 'A' (also after \"EXTERN =\") [106]\n"},
       {"a field name", "VAR R: RECORD A: INTEGER END;\nBEGIN R.B := 1 END.\n",
        "T.PAS:2:9: error: The record has no field 'B' [152]\n"},
       {"a string left open runs over the line end",
