@@ -13,8 +13,8 @@ struct OUTCOME {
   std::string CONSOLE, ERRTEXT, OBJECT, LISTING;
 };
 
-// Saves SOURCE as T.PAS in this process's own temporary folder, compiles
-// it in-process and checks the outcome:
+// Compiles SOURCE in memory as the file T.PAS (the same texts as the
+// compiler writes for such a file) and checks the outcome:
 // - the status is 0, or 2 for a source nested beyond the limit;
 // - after status 0 the object file is well formed and ends in "P9", the
 //   listing ends in a summary, the console shows the same summary, and
