@@ -312,7 +312,10 @@ async function start() {
       bracketMatching(),
       highlightActiveLine(),
       highlightSelectionMatches(),
-      keymap.of([...defaultKeymap, ...searchKeymap, ...historyKeymap, ...lintKeymap, indentWithTab]),
+      keymap.of([
+        { key: 'Mod-Enter', run: (v) => (running || run(v), true) },
+        ...defaultKeymap, ...searchKeymap, ...historyKeymap, ...lintKeymap, indentWithTab,
+      ]),
       kestrinLanguage,
       lintGutter(),
       linter((v) => diagnosticsOf(v, compile(v.state.doc.toString()).result), { delay: COMPILE_DELAY }),

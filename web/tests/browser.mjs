@@ -201,13 +201,20 @@ await step('a runtime error is reported with the routine and the chain of calls'
 });
 
 await step('an endless loop ends at the step limit, or when stopped', async () => {
-  const source = 'PROGRAM LOOP;\nVAR I: INTEGER;\nBEGIN\n  WHILE TRUE DO I := 0\nEND.';
+  const source = "PROGRAM LOOP;\nVAR I: INTEGER;\nBEGIN\n  I := 0;\n  WHILE TRUE DO BEGIN I := I MOD 1000 + 1; IF I = 1 THEN WRITELN('TICK') END\nEND.";
   await runProgram(page, source, '', 1000);
   await page.waitForFunction(() => document.getElementById('run-status').textContent.includes('step limit'), { timeout: 5000 });
   await runProgram(page, source, '', 1e15);
   await new Promise((r) => setTimeout(r, 700));
   check((await runStatus(page)).startsWith('Running'), `status while running: ${await runStatus(page)}`);
   check(await page.$eval('#run', (e) => e.disabled), 'Run not disabled while running');
+  // The output comes while the program runs, and the page goes on
+  // compiling what is typed.
+  const ticks = await page.$eval('#output', (e) => e.textContent);
+  check(ticks.startsWith('TICK\nTICK\n'), `output while running: ${JSON.stringify(ticks.slice(0, 20))}`);
+  await page.$eval('#name', (e) => (e.value = 'BUSY.PAS'));
+  await setDoc(page, 'PROGRAM BUSY;\nBEGIN END.');
+  await waitConsole(page, 'No errors in BUSY.PAS');
   await shot(page, '06-running.png');
   await page.click('#stop');
   check((await runStatus(page)) === 'Stopped.', `status after stop: ${await runStatus(page)}`);
@@ -272,6 +279,26 @@ await step('the page opens and compiles offline once loaded', async () => {
   await setDoc(page, 'PROGRAM OFF;\nBEGIN WRITELN(1) END.');
   await waitConsole(page, 'No errors in');
   await page.setOfflineMode(false);
+});
+
+await step('a source nested too deeply for the engine gets the nesting guard, and the page compiles on', async () => {
+  const cases = {
+    parentheses: (n) => `PROGRAM N;\nVAR I: INTEGER;\nBEGIN I := ${'-('.repeat(n)}1${')'.repeat(n)} END.\n`,
+    indexes: (n) => `PROGRAM N;\nVAR A: ARRAY [1..2] OF INTEGER;\nBEGIN A[1] := ${'A['.repeat(n)}1${']'.repeat(n)} END.\n`,
+    statements: (n) => `PROGRAM N;\nVAR B: BOOLEAN;\nBEGIN ${'IF B THEN BEGIN '.repeat(n)}B := TRUE${' END'.repeat(n)} END.\n`,
+    types: (n) => `PROGRAM N;\nTYPE T = ${'ARRAY [1..2] OF '.repeat(n)}INTEGER;\nBEGIN END.\n`,
+  };
+  const consoles = await page.evaluate((sources) => sources.map((s) => {
+    try {
+      return window.playground.kestrin.compile('N.PAS', s).console;
+    } catch (e) {
+      return `threw ${e.message}`;
+    }
+  }), Object.values(cases).map((make) => make(6000)));
+  consoles.forEach((c, i) =>
+    check(c.includes('the program is nested more than 4000 levels deep'), `${Object.keys(cases)[i]}: ${c}`));
+  await setDoc(page, 'PROGRAM AFTER;\nBEGIN END.');
+  await waitConsole(page, 'No errors in');
 });
 
 await step('size and load time of the page', async () => {
