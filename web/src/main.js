@@ -67,7 +67,8 @@ function diagnosticsOf(view, result) {
     const line = doc.lineAt(from);
     let to = d.endcol ? positionOf(doc, d.line, d.endcol) : from + 1;
     to = Math.min(Math.max(to, from + 1), line.to); // at a line's end: a mark of no width
-    return { from, to, severity: 'error', source: `error ${d.number}`, message: d.text || `error ${d.number}` };
+    const message = (d.text || `error ${d.number}`) + (d.note ? `\nNote: ${d.note}` : '');
+    return { from, to, severity: 'error', source: `error ${d.number}`, message };
   });
 }
 

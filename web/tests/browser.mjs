@@ -133,6 +133,17 @@ await step('a typed error is marked at its symbol, and clears when mended', asyn
   await page.keyboard.type('2');
   await waitConsole(page, 'No errors in TYPED.PAS');
   await page.waitForFunction(() => !document.querySelector('.cm-lintRange-error'), { timeout: 5000 });
+  // Lower case gets the note that sources are upper case.
+  await page.keyboard.type(' + j');
+  await page.waitForSelector('.cm-lintRange-error', { timeout: 5000 });
+  const lower = await page.evaluate(() => window.playground.last.result.diagnostics);
+  check(lower.some((d) => d.number === 399 && /upper case/.test(d.note || '')), `diagnostics: ${JSON.stringify(lower)}`);
+  await page.keyboard.press('Backspace');
+  await page.keyboard.press('Backspace');
+  await page.keyboard.press('Backspace');
+  await page.keyboard.press('Backspace');
+  await waitConsole(page, 'No errors in TYPED.PAS');
+  await page.waitForFunction(() => !document.querySelector('.cm-lintRange-error'), { timeout: 5000 });
   await shot(page, '03-mended.png');
 });
 

@@ -30,12 +30,16 @@ enum TEXTNUMBER {
 std::string TEXTS[TEXTCOUNT];
 KESTRIN::SOURCEMAP LASTMAP;  // of the last compile
 
-// The listing's errors placed in the source and worded for it.
+// The listing's errors placed in the source and worded for it; the first
+// error at a lower-case letter carries the note that sources are upper case.
 JSON DIAGNOSTICS(const std::string& LISTINGTEXT, const std::string& SOURCE) {
   JSON LIST = JSON::array();
-  for (const ERRORS::DIAGNOSTIC& D : ERRORS::DIAGNOSE(LISTINGTEXT, SOURCE).LIST)
+  ERRORS::DIAGNOSTICS DS = ERRORS::DIAGNOSE(LISTINGTEXT, SOURCE);
+  for (const ERRORS::DIAGNOSTIC& D : DS.LIST)
     LIST.push_back({{"line", D.LINE}, {"col", D.COL}, {"endcol", D.ENDCOL}, {"number", D.NUMBER},
                     {"text", D.TEXT}, {"exact", D.EXACT}});
+  if (DS.LOWERCASE >= 0 && DS.LOWERCASE < long(LIST.size()))
+    LIST[DS.LOWERCASE]["note"] = ERRORS::LOWERCASENOTE;
   return LIST;
 }
 
