@@ -187,6 +187,10 @@ function startWorker() {
     if (data.output !== undefined) appendOutput(data.output);
     if (data.done) finishRun(data.done);
   };
+  worker.onerror = (e) => {
+    e.preventDefault();
+    if (running) finishRun({ end: 'failed', message: e.message || 'the worker failed', steps: 0, ms: 0 });
+  };
 }
 
 function appendOutput(text) {
@@ -226,7 +230,12 @@ function finishRun(done) {
   if (done.end === 'finished') setRunStatus(`Finished: ${steps}.`, 'ok');
   else if (done.end === 'runtime error') setRunStatus(`Runtime error${where}: ${done.message}${callers(done.frames)} (${steps})`, 'error');
   else if (done.end === 'step limit') setRunStatus(`${done.message}${where} (${steps}); raise the step limit to go on.`, 'error');
-  else setRunStatus(`Not loaded: ${(done.problems || []).join('; ')}`, 'error');
+  else if (done.end === 'not loaded') setRunStatus(`Not loaded: ${(done.problems || []).join('; ')}`, 'error');
+  else {
+    setRunStatus(`The interpreter stopped: ${done.message}`, 'error');
+    worker.terminate();
+    startWorker();
+  }
 }
 
 function lineOf(address) {

@@ -7,9 +7,16 @@ import { loadKestrin } from './kestrin.js';
 importScripts('kestrin.js');
 const ready = loadKestrin(self.KESTRINWASM);
 
+// A failure of the interpreter itself (the engine's, not the program's)
+// is reported as the run's end; the page then starts a fresh worker.
 self.onmessage = async ({ data }) => {
-  const kestrin = await ready;
   const started = performance.now();
-  const result = kestrin.run(data.object, data.input, data.maxSteps, (text) => self.postMessage({ output: text }));
+  let result;
+  try {
+    const kestrin = await ready;
+    result = kestrin.run(data.object, data.input, data.maxSteps, (text) => self.postMessage({ output: text }));
+  } catch (e) {
+    result = { end: 'failed', message: String(e && e.message ? e.message : e), steps: 0, frames: [] };
+  }
   self.postMessage({ done: { ...result, ms: performance.now() - started } });
 };
