@@ -14,7 +14,7 @@ seconds=${1:-30}
 workers=${2:-$(( ($(nproc) + 1) / 2 ))}
 shift $(( $# < 2 ? $# : 2 ))
 targets=("$@")
-[ "${#targets[@]}" -gt 0 ] || targets=(source program objfile run diagnostics lsp)
+[ "${#targets[@]}" -gt 0 ] || targets=(source program objfile run diagnostics lsp map dbg)
 
 build=build/fuzz
 mkdir -p "$build"
@@ -37,6 +37,8 @@ for target in "${targets[@]}"; do
     run) exe=fuzz_run; maxlen=16384 ;;
     diagnostics) exe=fuzz_diagnostics; maxlen=8192 ;;
     lsp) exe=fuzz_lsp_reader; maxlen=16384 ;;
+    map) exe=fuzz_map; maxlen=8192 ;;
+    dbg) exe=fuzz_dbg; maxlen=4096 ;;
     *) echo "fuzz: unknown target $target" >&2; exit 2 ;;
   esac
   work="$build/corpus/$target"

@@ -744,6 +744,9 @@ REGISTERS REGISTERSOF(const MACHINE& M) {
 }
 
 const uint8_t* MEMORYOF(const MACHINE& M) { return M.MEM.data(); }
+uint8_t* MEMORYOF(MACHINE& M) { return M.MEM.data(); }
+
+size_t DEPTHOF(const MACHINE& M) { return M.FRAMES.size(); }
 
 std::vector<FRAMEINFO> FRAMESOF(const MACHINE& M) {
   std::vector<FRAMEINFO> CHAIN;

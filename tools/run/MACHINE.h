@@ -119,8 +119,13 @@ struct REGISTERS {
 };
 REGISTERS REGISTERSOF(const MACHINE& M);
 
-// The machine's memory, MEMSIZE bytes.
+// The machine's memory, MEMSIZE bytes; a debugger may change it between
+// stretches (the value of a variable).
 const uint8_t* MEMORYOF(const MACHINE& M);
+uint8_t* MEMORYOF(MACHINE& M);
+
+// The number of frames in the chain, the main program's included.
+size_t DEPTHOF(const MACHINE& M);
 
 // One frame of the chain, the running routine's first.
 struct FRAMEINFO {

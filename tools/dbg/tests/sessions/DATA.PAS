@@ -1,0 +1,39 @@
+PROGRAM DATA;
+TYPE COLOR = (RED, GREEN, BLUE);
+     DIGITS = SET OF 0..9;
+     LINK = ^NODE;
+     NODE = RECORD V: INTEGER; C: COLOR; NEXT: LINK END;
+     ROW = ARRAY [1..4] OF INTEGER;
+     NAME = ARRAY [1..5] OF CHAR;
+VAR R: ROW; S: DIGITS; K: COLOR; P, Q: LINK; I: INTEGER;
+    W: NAME; B: BOOLEAN; CH: CHAR; M: ARRAY [1..2, 1..3] OF 0..9;
+PROCEDURE FILL(VAR A: ROW; N: INTEGER);
+VAR J: INTEGER;
+BEGIN
+  FOR J := 1 TO 4 DO
+    A[J] := N * J
+END;
+PROCEDURE PUSH(VAR HEAD: LINK; X: INTEGER; HUE: COLOR);
+VAR T: LINK;
+BEGIN
+  NEW(T);
+  T^.V := X;
+  T^.C := HUE;
+  T^.NEXT := HEAD;
+  HEAD := T
+END;
+BEGIN
+  FILL(R, 3);
+  S := [1, 3, 4, 5, 9];
+  K := GREEN;
+  P := NIL;
+  PUSH(P, 7, BLUE);
+  PUSH(P, 8, RED);
+  W := 'HELLO';
+  B := TRUE;
+  CH := 'X';
+  M[2, 3] := 9;
+  FOR I := 1 TO 3 DO
+    R[I] := R[I] + 1;
+  WRITELN(R[1]: 3, R[4]: 3)
+END.
