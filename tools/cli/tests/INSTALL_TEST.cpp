@@ -85,7 +85,7 @@ TEST_F(Installed, EveryToolWithItsManualPage) {
   std::vector<std::string> TOOLS;
   for (const auto& E : FS::directory_iterator(PREFIX + "/bin")) TOOLS.push_back(E.path().filename());
   std::sort(TOOLS.begin(), TOOLS.end());
-  for (const char* T : {"kestrin", "kestrin-dump", "kestrin-errors", "kestrin-lsp", "kestrin-run"})
+  for (const char* T : {"kestrin", "kestrin-dbg", "kestrin-dump", "kestrin-errors", "kestrin-lsp", "kestrin-run"})
     EXPECT_TRUE(std::binary_search(TOOLS.begin(), TOOLS.end(), std::string(T))) << T;
   const bool MAN = SH("command -v man").STATUS == 0;
   for (const std::string& T : TOOLS) {
@@ -145,9 +145,9 @@ TEST_F(Package, DebianPackageHoldsTheToolsAndTheirManualPages) {
   ASSERT_TRUE(FS::exists(NAME)) << NAME;
   KTESTCLI::TOOLRUN LIST = SH("dpkg-deb --contents '" + NAME + "' | awk '{print $6}' | sort");
   EXPECT_EQ(LIST.OUT,
-            "./usr/\n./usr/bin/\n./usr/bin/kestrin\n./usr/bin/kestrin-dump\n./usr/bin/kestrin-errors\n"
-            "./usr/bin/kestrin-lsp\n./usr/bin/kestrin-run\n./usr/share/\n./usr/share/man/\n./usr/share/man/man1/\n"
-            "./usr/share/man/man1/kestrin-dump.1\n./usr/share/man/man1/kestrin-errors.1\n"
+            "./usr/\n./usr/bin/\n./usr/bin/kestrin\n./usr/bin/kestrin-dbg\n./usr/bin/kestrin-dump\n"
+            "./usr/bin/kestrin-errors\n./usr/bin/kestrin-lsp\n./usr/bin/kestrin-run\n./usr/share/\n./usr/share/man/\n"
+            "./usr/share/man/man1/\n./usr/share/man/man1/kestrin-dbg.1\n./usr/share/man/man1/kestrin-dump.1\n./usr/share/man/man1/kestrin-errors.1\n"
             "./usr/share/man/man1/kestrin-lsp.1\n./usr/share/man/man1/kestrin-run.1\n./usr/share/man/man1/kestrin.1\n");
   EXPECT_EQ(SH("dpkg-deb --field '" + NAME + "' Package Version").OUT,
             "Package: kestrin\nVersion: " KESTRIN_VERSION "\n");
