@@ -79,6 +79,8 @@ void SAMEWITHMAP(const std::string& WHAT, const std::string& TEXT) {
   for (const MAPDECL& D : MAP.DECLS)
     if (D.LEVEL > 0 && !NAMEDAT(D.LINE, D.COL, D.NAME) && ++BAD <= 3)
       ADD_FAILURE() << WHAT << ": declaration of " << D.NAME << " at " << D.LINE << ":" << D.COL;
+  for (const MAPROUTINE& R : MAP.ROUTINES)
+    if (R.END < R.START && ++BAD <= 3) ADD_FAILURE() << WHAT << ": " << R.NAME << " ends before it starts";
   for (size_t I = 1; I < MAP.STATEMENTS.size(); I++) {
     const MAPSTATEMENT &A = MAP.STATEMENTS[I - 1], &B = MAP.STATEMENTS[I];
     if (A.ROUTINE == B.ROUTINE && B.ADDRESS < A.ADDRESS && ++BAD <= 3)
@@ -126,6 +128,7 @@ TEST(SourceMap, CollectingChangesNoOutputOfFaultySources) {
       "VAR V: T; BEGIN V.D := 1; V.A := V.C END.\n",
       "PROGRAM P; PROCEDURE Q; FORWARD; PROCEDURE Q; BEGIN END; BEGIN Q; Q(1) END.\n",
       "PROGRAM",
+      "PROGRAM P; PROCEDURE A; BEGIN END; PROCEDURE Q; VAR I: INTEGER; BEGIN I := 1;",
   };
   for (const char* SRC : CASES) SAMEWITHMAP(SRC, SRC);
   std::string LONG = "PROGRAM P; VAR I: INTEGER;\nBEGIN\n" + std::string(130, ' ') +

@@ -338,7 +338,7 @@ void MAPBODYSTART(CTP FPROCP) {
                                    : MAPROUTINEKIND::PROCEDURE;
   R.NUMBER = FPROCP->PFNAME;
   R.LEVEL = LEVEL;
-  R.START = NEXTADDR();
+  R.START = R.END = NEXTADDR();  // END stays there if the source ends inside the body
   R.DECL = DECLOF(FPROCP);
   if (R.DECL >= 0) {
     R.LINE = CURRENTMAP->DECLS[size_t(R.DECL)].LINE;

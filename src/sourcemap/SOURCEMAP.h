@@ -95,6 +95,7 @@ struct MAPROUTINE {
   int LINE = 0, COL = 0;  // the heading: the routine's name, or the word PROGRAM
   int ENDLINE = 0, ENDCOL = 0;  // the END of its statement part
   int START = 0, END = 0; // code addresses: its ENT, and just behind its RET
+                          // (END = START for a body the source ends in)
   int FRAMESIZE = 0;      // bytes below the mark, as its ENT reserves them
   int PARENT = -1;        // the enclosing routine, -1 for the main program
   int DECL = -1;          // index into DECLS of its name, -1 for the main program
