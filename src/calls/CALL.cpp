@@ -51,8 +51,6 @@ void CALL(SETOFSYS FSYS, CTP FCP) {
 }
 
 namespace {
-bool STRUCTURED(STP FSP) { return FSP->FORM == ARRAYS || FSP->FORM == RECORDS; }
-
 // A structured value parameter whose actual is no variable is passed as a
 // temporary of the calling frame; a string constant is copied into it.
 void TEMPORARYACTUAL() {

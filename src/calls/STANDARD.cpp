@@ -18,7 +18,7 @@ void READP(SETOFSYS FSYS, int LKEY) {
         LOADADDRESS();
         STP LSP = GATTR.TYPTR;
         if (LSP) {
-          if (LSP->FORM == SCALAR || LSP->FORM == SUBRANGE) {
+          if (ORDINAL(LSP)) {
             if (COMPTYPES(INTPTR, LSP))
               CSPGEN(SPREADINT);
             else if (COMPTYPES(CHARPTR, LSP))
@@ -44,7 +44,7 @@ void WRITEARGUMENT(SETOFSYS FSYS) {
   EXPRESSION(FSYS + SETOFSYS{RPARENT, COMMA, COLON});
   STP LSP = GATTR.TYPTR;
   if (LSP) {
-    if (LSP->FORM == SCALAR || LSP->FORM == SUBRANGE)
+    if (ORDINAL(LSP))
       LOAD();
     else
       LOADADDRESS();

@@ -19,7 +19,7 @@ void COPYPARAMETERS(CTP FPROCP) {
     if (LCP->KLASS != VARS || LSP == nullptr) continue;
     if (LCP->VKIND == FORMAL) {
       LLC1 += 2;
-    } else if (LSP->FORM == ARRAYS || LSP->FORM == RECORDS) {
+    } else if (STRUCTURED(LSP)) {
       LLC1 += 2;
       LDAGEN(0, LCP->VADDR);
       BYTEGEN(OPC::LOD2);
@@ -34,7 +34,7 @@ void COPYPARAMETERS(CTP FPROCP) {
 }  // namespace
 
 // header "P4", ENT with the frame size planted at the end, parameter
-// copies, statements { ";" statements } END, RET
+// copies, statement { ";" statement } END, RET
 void BODY(SETOFSYS FSYS, CTP FPROCP) {
   int ENTNAME = FPROCP->PFNAME;
   // The header's number field and the call instructions hold one byte.
@@ -44,16 +44,10 @@ void BODY(SETOFSYS FSYS, CTP FPROCP) {
   }
   WRITEHEADER(ENTNAME, FPROCP->NAME);
   BODYSTART(FPROCP);
-  int SEGSIZE = NEXTADDR();
-  GENUJPENT(OPC::ENT, 0);
+  int FRAMESIZE = GENUJPENT(OPC::ENT, 0);
   COPYPARAMETERS(FPROCP);
   LCMAX = LC;
-  do {
-    do STATEMENT(FSYS + SETOFSYS{SEMICOLON, ENDSY});
-    while (IN(SY, STATBEGSYS));
-    if (SY != SEMICOLON) break;
-    INSYMBOL();
-  } while (true);
+  STATEMENTSEQUENCE(FSYS + SETOFSYS{ENDSY});
   BODYEND(FPROCP);
   INTEST(ENDSY, 13);
   BYTEGEN(OPC::RET);
@@ -61,7 +55,7 @@ void BODY(SETOFSYS FSYS, CTP FPROCP) {
     FRAMELIMIT = LIMITREPORTED;
     ERROR(254);
   }
-  PLANTADDR(SEGSIZE + 1, LCMAX - LCAFTERMARKSTACK);
+  PLANTADDR(FRAMESIZE, LCMAX - LCAFTERMARKSTACK);
 }
 
 }  // namespace KESTRIN

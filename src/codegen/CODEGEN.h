@@ -28,7 +28,11 @@ inline void LOAD() {
 }
 void STORE(const ATTR& FATTR);
 void LOADADDRESS();
-void GENFJP(int FADDR);
+// FJP on the loaded condition, which must be BOOLEAN; returns the location
+// of its operand. Unlike GENUJPENT's, the location is counted back from the
+// end of the instruction, so across the wrap of the code address it is
+// found in the buffer while it is still there.
+int GENFJP(int FADDR);
 void GENCUP(int FP1, int FP2);
 
 // The statement part of a routine, from the symbol after BEGIN up to and

@@ -39,11 +39,12 @@ void INDIRECTLOAD(int SIZE) {
 }
 }  // namespace
 
-// value of a direct variable: LOD 80+d or 96+d and its offset
+// value of a direct variable: LOD 80+d or 96+d and its offset, or its
+// address and an indirect load
 void LODGEN(int LEVELDIFF, const ATTR& FATTR) {
   int SIZE = FATTR.TYPTR->SIZE;
   if (SIZE <= 2 && FATTR.DPLMT < 256) {
-    BYTEGEN2(64 + 16 * SIZE + LEVELDIFF, FATTR.DPLMT);
+    BYTEGEN2(OPC::LODOF(SIZE) + LEVELDIFF, FATTR.DPLMT);
   } else {
     LDAGEN(LEVELDIFF, FATTR.DPLMT);
     INDIRECTLOAD(SIZE);
@@ -54,7 +55,7 @@ void LODGEN(int LEVELDIFF, const ATTR& FATTR) {
 // and the size for arrays and records
 void CONDGEN(int FOP, const ATTR& FATTR) {
   STP LSP = FATTR.TYPTR;
-  if (LSP->FORM == ARRAYS || LSP->FORM == RECORDS) {
+  if (STRUCTURED(LSP)) {
     OPADDRGEN(FOP + 2, LSP->SIZE);
   } else if (LSP->SIZE == 1 || LSP->SIZE == 2) {
     BYTEGEN(FOP);
@@ -144,7 +145,7 @@ void STORE(const ATTR& FATTR) {
   if (FATTR.TYPTR == nullptr) return;
   int SIZE = FATTR.TYPTR->SIZE;
   if (FATTR.ACCESS == DRCT) {
-    BYTEGEN2(96 + 16 * SIZE + (LEVEL - FATTR.LEVEL), FATTR.DPLMT);
+    BYTEGEN2(OPC::STROF(SIZE) + (LEVEL - FATTR.LEVEL), FATTR.DPLMT);
   } else if (FATTR.DPLMT != 0) {
     ERROR(400);
   } else if (SIZE == 1) {
@@ -191,11 +192,11 @@ void LOADADDRESS() {
   GATTR.DPLMT = 0;
 }
 
-// FJP on the loaded condition, which must be BOOLEAN
-void GENFJP(int FADDR) {
+int GENFJP(int FADDR) {
   LOAD();
   if (GATTR.TYPTR != nullptr && GATTR.TYPTR != BOOLPTR) ERROR(144);
   OPADDRGEN(OPC::FJP, FADDR);
+  return NEXTADDR() - 2;
 }
 
 // CUP routine, or the size byte, CUPS and routine when PFCTTEST is set

@@ -72,7 +72,17 @@ enum : int {
   FRB = 192,
   LDCE = 193,
 };
+
+// LOD and STR of a variable of SIZE bytes (1 or 2), to which the level
+// difference is added: the 2-byte family follows the 1-byte one.
+constexpr int LODOF(int SIZE) { return LOD1 + (SIZE - 1) * (LOD2 - LOD1); }
+constexpr int STROF(int SIZE) { return STR1 + (SIZE - 1) * (STR2 - STR1); }
 }  // namespace OPC
+
+// The flag pushed (as LDCI) before a FOR loop: the control variable's size
+// less one, plus FORDOWN when the loop counts down.
+constexpr int FORDOWN = 4;
+constexpr int FORFLAG(int SIZE, bool DOWN) { return SIZE - 1 + (DOWN ? FORDOWN : 0); }
 
 // Operands of CSP: the standard run-time routines.
 enum STANDARDROUTINE : int {

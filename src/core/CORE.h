@@ -130,6 +130,12 @@ struct STRUCTURE {
   CTP FSTFLD;       // RECORDS: field tree; SCALAR: last enumeration constant
 };
 
+// The ordinal types (enumerations, INTEGER, CHAR, BOOLEAN and their
+// subranges) and the structured ones, which are copied and compared by
+// address and size.
+inline bool ORDINAL(STP FSP) { return FSP->FORM == SCALAR || FSP->FORM == SUBRANGE; }
+inline bool STRUCTURED(STP FSP) { return FSP->FORM == ARRAYS || FSP->FORM == RECORDS; }
+
 // An entry of the identifier tables.
 //
 // The sorted tree of each scope is kept as a table from name to the

@@ -6,8 +6,6 @@
 namespace KESTRIN {
 
 namespace {
-bool STRUCTURED(STP FSP) { return FSP && (FSP->FORM == ARRAYS || FSP->FORM == RECORDS); }
-
 // A parameter's slot: its type's size for a value parameter of a type that
 // is neither structured nor 1 byte long, else 2 bytes (an address, a
 // 1-byte value, or a parameter whose type names no type).
@@ -21,7 +19,7 @@ int64_t PARAMETERAREA(CTP FIRST) {
   int64_t END = LCAFTERMARKSTACK;
   for (CTP P = FIRST; P != nullptr; P = P->NEXT) {
     END += SLOTSIZE(P->VKIND, P->IDTYPE);
-    if (P->VKIND == ACTUAL && STRUCTURED(P->IDTYPE)) END += P->IDTYPE->SIZE;
+    if (P->VKIND == ACTUAL && P->IDTYPE && STRUCTURED(P->IDTYPE)) END += P->IDTYPE->SIZE;
   }
   return END;
 }
@@ -119,7 +117,7 @@ void PARAMETERLIST(SETOFSYS FSY, CTP& FPAR, bool FORW, SETOFSYS FSYS) {
   CTP ORDERED = nullptr;
   while (LCP1) {
     CTP PREV = LCP1->NEXT;
-    if (LCP1->VKIND == ACTUAL && STRUCTURED(LCP1->IDTYPE)) {
+    if (LCP1->VKIND == ACTUAL && LCP1->IDTYPE && STRUCTURED(LCP1->IDTYPE)) {
       ADDTOLC(LCP1->IDTYPE->SIZE);
       LCP1->VADDR = LC;
     }

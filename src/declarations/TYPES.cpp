@@ -9,8 +9,6 @@
 namespace KESTRIN {
 
 namespace {
-bool ORDINAL(STP FSP) { return FSP->FORM == SCALAR || FSP->FORM == SUBRANGE; }
-
 // A type's size taken whole passes what the target can address: error 254,
 // once for the type denoter. The stored size keeps its low 16 bits.
 void TESTDATALIMIT(int64_t WHOLE) {

@@ -291,7 +291,7 @@ void FACTOR(SETOFSYS FSYS) {
     for (;;) {
       EXPRESSION(FSYS + SETOFSYS{RBRACK, COMMA});
       if (GATTR.TYPTR) {
-        if (GATTR.TYPTR->FORM != SCALAR && GATTR.TYPTR->FORM != SUBRANGE) {
+        if (!ORDINAL(GATTR.TYPTR)) {
           ERROR(136);
           GATTR.TYPTR = nullptr;
         } else if (COMPTYPES(LSP->STYPE, GATTR.TYPTR)) {

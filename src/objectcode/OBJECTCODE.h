@@ -48,9 +48,22 @@ void BYTEGENSLOWLY(int COUNT, int FIRST, int SECOND = 0, int THIRD = 0);
 // a 16-bit operand, high byte first (-1 becomes 255 255)
 inline void ADDRGEN(int64_t ADDR) { BYTEGEN2(HIGHBYTE(ADDR), LOWBYTE(ADDR)); }
 
+// The code address of the next byte to be emitted.
+inline int NEXTADDR() { return IC + ICN; }
+
 // an opcode and its 16-bit operand
 inline void OPADDRGEN(int OP, int64_t ADDR) { BYTEGEN3(OP, HIGHBYTE(ADDR), LOWBYTE(ADDR)); }
-inline void GENUJPENT(int FOP, int64_t FP2) { OPADDRGEN(FOP, FP2); }
+
+// UJP, ENT or FOR and its operand FP2; returns the location of the operand,
+// which PLANTADDR fills in when the target is known only later. The
+// location is counted on from the opcode's address: when the buffer is
+// written out across the wrap of the code address while the instruction is
+// emitted, it lies past 65535, and the operand is planted by a "P2" record.
+inline int GENUJPENT(int FOP, int64_t FP2) {
+  int LOC = NEXTADDR() + 1;
+  OPADDRGEN(FOP, FP2);
+  return LOC;
+}
 
 // Fill in the forward operand whose high byte has the code address LOC
 // with the 16-bit field of VAL. LOC may lie one past the wrap of the code
@@ -59,8 +72,5 @@ void PLANTADDR(int64_t LOC, int64_t VAL);
 void HEXOUT(int64_t WORD);              // two digits of the byte field, WORD added to SUMCHECK
 void WRITEHEADER(int PFNAME, const ALPHA& NAME); // a "P4" routine header
 void WRITEEND();                        // the "P9" end record
-
-// The code address of the next byte to be emitted.
-inline int NEXTADDR() { return IC + ICN; }
 
 }  // namespace KESTRIN

@@ -60,11 +60,14 @@ int JUMPTABLE(const LABELLIST& LABELS) {
 [[gnu::noinline]] void CASESTATEMENT(SETOFSYS FSYS) {
   EXPRESSION(FSYS + SETOFSYS{COMMA, COLON, OFSY});
   LOAD();
-  int LCIX = NEXTADDR();
-  GENUJPENT(OPC::UJP, 0);
+  int TABLEJUMP = GENUJPENT(OPC::UJP, 0);
+  // The second jump's location is counted from the first opcode, as
+  // GENUJPENT counts one location, also when the two straddle the wrap.
+  int EXITADDR = NEXTADDR();
+  int EXITJUMP = TABLEJUMP + 3;
   GENUJPENT(OPC::UJP, 0);
   STP LSP = GATTR.TYPTR;
-  if (LSP && LSP->FORM != SCALAR && LSP->FORM != SUBRANGE) {
+  if (LSP && !ORDINAL(LSP)) {
     ERROR(144);
     LSP = nullptr;
   }
@@ -80,12 +83,12 @@ int JUMPTABLE(const LABELLIST& LABELS) {
     }
     INTEST(COLON, 5);
     STATEMENTRUN(FSYS + SETOFSYS{SEMICOLON, ELSESY});
-    if (ACCEPTED) GENUJPENT(OPC::UJP, LCIX + 3);
+    if (ACCEPTED) GENUJPENT(OPC::UJP, EXITADDR);
     if (SY != SEMICOLON) break;
     INSYMBOL();
     if (SY == ENDSY || SY == ELSESY) break;
   }
-  PLANTADDR(LCIX + 1, NEXTADDR());
+  PLANTADDR(TABLEJUMP, NEXTADDR());
   int ELSEENTRY = -1;
   if (!LABELS.empty())
     ELSEENTRY = JUMPTABLE(LABELS);
@@ -95,9 +98,9 @@ int JUMPTABLE(const LABELLIST& LABELS) {
     INSYMBOL();
     if (ELSEENTRY >= 0) PLANTADDR(ELSEENTRY, NEXTADDR());
     STATEMENTRUN(FSYS + SETOFSYS{SEMICOLON});
-    GENUJPENT(OPC::UJP, LCIX + 3);
+    GENUJPENT(OPC::UJP, EXITADDR);
   }
-  PLANTADDR(LCIX + 4, NEXTADDR());
+  PLANTADDR(EXITJUMP, NEXTADDR());
   INTEST(ENDSY, 13);
 }
 

@@ -78,30 +78,33 @@ void ASSIGNMENT(CTP FCP, SETOFSYS FSYS) {
   }
 }
 
-// BEGIN statement { ";" statement } END
-[[gnu::noinline]] void COMPOUNDSTATEMENT(SETOFSYS FSYS) {
+// statement { ";" statement }, up to the symbol after the last one
+void STATEMENTSEQUENCE(SETOFSYS FSYS) {
   for (;;) {
-    STATEMENTRUN(FSYS + SETOFSYS{SEMICOLON, ENDSY});
+    STATEMENTRUN(FSYS + SETOFSYS{SEMICOLON});
     if (SY != SEMICOLON) break;
     INSYMBOL();
   }
+}
+
+// BEGIN statement { ";" statement } END
+[[gnu::noinline]] void COMPOUNDSTATEMENT(SETOFSYS FSYS) {
+  STATEMENTSEQUENCE(FSYS + SETOFSYS{ENDSY});
   INTEST(ENDSY, 13);
 }
 
 // IF c THEN s1 [ ELSE s2 ]: c, FJP L1, s1, [ UJP L2, ] L1: [ s2, L2: ]
 [[gnu::noinline]] void IFSTATEMENT(SETOFSYS FSYS) {
   EXPRESSION(FSYS + SETOFSYS{THENSY});
-  GENFJP(0);
-  int ICIX1 = NEXTADDR() - 2;
+  int ICIX1 = GENFJP(0);
   INTEST(THENSY, 52);
   STATEMENT(FSYS + SETOFSYS{ELSESY});
   if (SY == ELSESY) {
-    int ICIX2 = NEXTADDR();
-    GENUJPENT(OPC::UJP, 0);
+    int ICIX2 = GENUJPENT(OPC::UJP, 0);
     PLANTADDR(ICIX1, NEXTADDR());
     INSYMBOL();
     STATEMENT(FSYS);
-    PLANTADDR(ICIX2 + 1, NEXTADDR());
+    PLANTADDR(ICIX2, NEXTADDR());
   } else {
     PLANTADDR(ICIX1, NEXTADDR());
   }
@@ -111,8 +114,7 @@ void ASSIGNMENT(CTP FCP, SETOFSYS FSYS) {
 [[gnu::noinline]] void WHILESTATEMENT(SETOFSYS FSYS) {
   int LADDR = NEXTADDR();
   EXPRESSION(FSYS + SETOFSYS{DOSY});
-  GENFJP(0);
-  int LCIX = NEXTADDR() - 2;
+  int LCIX = GENFJP(0);
   INTEST(DOSY, 54);
   STATEMENT(FSYS);
   GENUJPENT(OPC::UJP, LADDR);
@@ -122,11 +124,7 @@ void ASSIGNMENT(CTP FCP, SETOFSYS FSYS) {
 // REPEAT s { ";" s } UNTIL c: L: s ..., c, FJP L
 [[gnu::noinline]] void REPEATSTATEMENT(SETOFSYS FSYS) {
   int LADDR = NEXTADDR();
-  for (;;) {
-    STATEMENTRUN(FSYS + SETOFSYS{SEMICOLON, UNTILSY});
-    if (SY != SEMICOLON) break;
-    INSYMBOL();
-  }
+  STATEMENTSEQUENCE(FSYS + SETOFSYS{UNTILSY});
   if (SY == UNTILSY) {
     INSYMBOL();
     EXPRESSION(FSYS);
@@ -137,8 +135,6 @@ void ASSIGNMENT(CTP FCP, SETOFSYS FSYS) {
 }
 
 namespace {
-bool ORDINAL(STP FSP) { return FSP->FORM == SCALAR || FSP->FORM == SUBRANGE; }
-
 // A bound of a FOR loop; true when it was accepted and loaded.
 bool FORBOUND(const ATTR& LATTR) {
   if (GATTR.TYPTR == nullptr) return false;
@@ -156,7 +152,8 @@ bool FORBOUND(const ATTR& LATTR) {
 }  // namespace
 
 // FOR v := e1 (TO | DOWNTO) e2 DO s: LDA v, e1, e2, flag, L0: UJP L2,
-// L1: s, L2: FOR L1. The loop's control data stays on the stack.
+// L1: s, L2: FOR L1. The loop's control data stays on the stack. Without
+// an accepted limit neither the UJP nor the FOR is emitted.
 [[gnu::noinline]] void FORSTATEMENT(SETOFSYS FSYS) {
   ATTR LATTR{};
   LATTR.TYPTR = nullptr;
@@ -188,18 +185,16 @@ bool FORBOUND(const ATTR& LATTR) {
     ERROR(51);
     SKIP(FSYS + SETOFSYS{DOSY, TOSY, DOWNTOSY});
   }
-  bool LOOP = false;
-  int LADDR = 0;
+  int LOOPJUMP = -1, BODYADDR = 0;
   if (SY == TOSY || SY == DOWNTOSY) {
     SYMBOLN LSY = SY;
     INSYMBOL();
     EXPRESSION(FSYS + SETOFSYS{DOSY});
     if (FORBOUND(LATTR)) {
       int SIZE = LATTR.TYPTR ? LATTR.TYPTR->SIZE : INTSIZE;
-      BYTEGEN(SIZE - 1 + (LSY == DOWNTOSY ? 4 : 0));
-      LADDR = NEXTADDR();
-      GENUJPENT(OPC::UJP, 0);
-      LOOP = true;
+      BYTEGEN(OPC::LDCI0 + FORFLAG(SIZE, LSY == DOWNTOSY));
+      LOOPJUMP = GENUJPENT(OPC::UJP, 0);
+      BODYADDR = NEXTADDR();
     }
   } else {
     ERROR(55);
@@ -207,9 +202,9 @@ bool FORBOUND(const ATTR& LATTR) {
   }
   INTEST(DOSY, 54);
   STATEMENT(FSYS);
-  if (LOOP) {
-    PLANTADDR(LADDR + 1, NEXTADDR());
-    GENUJPENT(OPC::FOR, LADDR + 3);
+  if (LOOPJUMP >= 0) {
+    PLANTADDR(LOOPJUMP, NEXTADDR());
+    GENUJPENT(OPC::FOR, BODYADDR);
   }
 }
 

@@ -17,5 +17,8 @@ void CASESTATEMENT(SETOFSYS FSYS);
 // statement { statement starting with a keyword } as long as one follows:
 // the statements of a list up to its next separator
 void STATEMENTRUN(SETOFSYS FSYS);
+// statement { ";" statement }: a list up to the symbol after it, which
+// FSYS names (END or UNTIL)
+void STATEMENTSEQUENCE(SETOFSYS FSYS);
 
 }  // namespace KESTRIN
