@@ -9,7 +9,7 @@ const decoder = new TextDecoder();
 
 export async function loadKestrin(factory, options = {}) {
   let onOutput = null;
-  const mod = await factory({ ...options, onOutput: (text) => onOutput && onOutput(text) });
+  const mod = await factory({ ...options, onOutput: (bytes) => onOutput && onOutput(bytes) });
 
   // Copies BYTES into the module's memory for the length of CALL.
   function withBytes(list, call) {
@@ -64,15 +64,21 @@ export async function loadKestrin(factory, options = {}) {
     },
     // Runs the object text OBJECT with INPUT as standard input for at most
     // MAXSTEPS instructions (< 0: no limit). OUTPUT receives the program's
-    // output piece by piece as it comes; the result tells how it ended.
-    run(object, input, maxSteps, output) {
+    // output piece by piece as it comes, as text decoded from UTF-8 (as
+    // bytes when RAW); the result tells how it ended.
+    run(object, input, maxSteps, output, raw = false) {
       const obj = asBytes(object);
       const inp = asBytes(input);
-      onOutput = output;
+      const stream = new TextDecoder();
+      onOutput = raw ? output : (bytes) => output(stream.decode(bytes, { stream: true }));
       try {
         withBytes([obj, inp], ([o, i]) => mod._KWRUN(o, obj.length, i, inp.length, maxSteps));
       } finally {
         onOutput = null;
+      }
+      if (!raw) {
+        const rest = stream.decode();
+        if (rest) output(rest);
       }
       return JSON.parse(textOf(TEXT.runJson));
     },

@@ -1,8 +1,9 @@
 // The WebAssembly compiler against the native kestrin: for the examples,
 // the test programs, generated programs (bench/genprog.py) and those
 // programs with errors put in, the console, the listing and the object file
-// must be the same bytes. Exits 77 (skipped) where the native compiler or
-// python3 is missing.
+// must be the same bytes; and its interpreter against the native
+// kestrin-run, with the same output and end. Exits 77 (skipped) where the
+// native tools or python3 are missing.
 //
 //   node identical.mjs --wasm DIR --native KESTRIN --source ROOT --work DIR
 import { execFileSync } from 'node:child_process';
@@ -18,6 +19,7 @@ const skip = (why) => {
   process.exit(77);
 };
 if (!fs.existsSync(args.native)) skip(`no native compiler at ${args.native} (build the preset release first)`);
+if (!fs.existsSync(path.join(path.dirname(args.native), 'tools/run/kestrin-run'))) skip('no native kestrin-run beside the native compiler');
 try {
   execFileSync('python3', ['--version']);
 } catch {
@@ -87,6 +89,51 @@ for (const { name, bytes } of programs) {
   }
 }
 
+// The interpreter against the native kestrin-run: the same output bytes,
+// and the same end (status line of standard error) for each program that
+// compiles without errors, with an input for those that read one.
+const runner = path.join(path.dirname(args.native), 'tools/run/kestrin-run');
+const STEPS = 5000000;
+const runs = [
+  ...programs.filter((p) => !p.name.startsWith('ERRS') && p.name !== 'NESTED.PAS'),
+  { name: 'SUM.PAS', input: '3\n10 20 -30\n', bytes: Buffer.from("PROGRAM SUM;\nVAR N, K, I, S: INTEGER;\nBEGIN\n  READ(N); S := 0;\n  FOR K := 1 TO N DO BEGIN READ(I); S := S + I END;\n  WRITELN('SUM', S:5)\nEND.\n") },
+  { name: 'ECHO.PAS', input: 'AB C\n\nXYZ', bytes: Buffer.from('PROGRAM ECHO;\nVAR C: CHAR;\nBEGIN\n  WHILE NOT EOF DO BEGIN\n    IF EOLN THEN BEGIN READLN; WRITELN(\'|\') END\n    ELSE BEGIN READ(C); WRITE(C, C) END\n  END\nEND.\n') },
+  // more than 64 KiB of two-byte characters behind one byte: the output
+  // reaches the page in pieces that cut a character in two
+  { name: 'WIDE.PAS', text: true, bytes: Buffer.from("PROGRAM WIDE;\nVAR I: INTEGER;\nBEGIN\n  WRITE('A');\n  FOR I := 1 TO 20000 DO WRITE('äöü');\n  WRITELN\nEND.\n") },
+  { name: 'FAULT.PAS', bytes: Buffer.from('PROGRAM FAULT;\nVAR I: INTEGER;\nPROCEDURE P(N: INTEGER);\nBEGIN I := 10 DIV N END;\nBEGIN P(3); P(0) END.\n') },
+  { name: 'ENDLESS.PAS', bytes: Buffer.from('PROGRAM ENDLESS;\nVAR I: INTEGER;\nBEGIN WHILE TRUE DO I := 1 END.\n') },
+];
+for (const { name, bytes, input = '', text } of runs) {
+  fs.writeFileSync(path.join(args.work, name), bytes);
+  execFileSync(args.native, [name], { cwd: args.work });
+  if (!fs.readFileSync(path.join(args.work, base(name) + '.err'), 'latin1').includes('No errors in')) continue;
+  const object = fs.readFileSync(path.join(args.work, base(name) + '.obp'));
+  let native;
+  try {
+    native = { out: execFileSync(runner, ['--max-steps', String(STEPS), base(name) + '.obp'], { cwd: args.work, input, stdio: 'pipe' }), err: '' };
+  } catch (e) {
+    native = { out: e.stdout, err: e.stderr.toString() };
+  }
+  const pieces = [];
+  const r = kestrin.run(object, input, STEPS, (b) => pieces.push(Buffer.from(b)), true);
+  const where = ` at ${r.address} in ${r.routine || '(no name)'}`;
+  const err = { finished: '', 'runtime error': `kestrin-run: runtime error${where}: ${r.message}\n`, 'step limit': `kestrin-run: ${r.message}${where} (--max-steps)\n` }[r.end];
+  const out = Buffer.concat(pieces);
+  let texts = true;
+  if (text) {
+    let decoded = '';
+    kestrin.run(object, input, STEPS, (t) => (decoded += t));
+    texts = decoded === native.out.toString('utf8') && pieces.length > 1;
+  }
+  if (Buffer.compare(out, native.out) !== 0 || err !== native.err || !texts) {
+    failed++;
+    console.log(`FAIL run ${name}: ${out.length} output bytes against ${native.out.length}; end ${JSON.stringify(err)} against ${JSON.stringify(native.err)}${texts ? '' : '; the decoded text differs'}`);
+  } else {
+    console.log(`ok   run ${name}: ${out.length} output bytes, ${r.end}`);
+  }
+}
+
 // The whole map and the compile's routines and statements agree.
 {
   const compiled = kestrin.compile('GEN1000.PAS', g1000);
@@ -106,5 +153,5 @@ for (let i = 0; i < 20; i++) {
   best = Math.min(best, performance.now() - t);
 }
 console.log(`1,000-line compile under node: best of 20 ${best.toFixed(2)} ms`);
-console.log(`${programs.length + 1 - failed} passed, ${failed} failed`);
+console.log(`${programs.length + runs.length + 1 - failed} passed, ${failed} failed`);
 process.exit(failed ? 1 : 0);

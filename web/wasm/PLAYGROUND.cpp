@@ -69,14 +69,14 @@ std::string TOJSON(const JSON& J) {
 }
 
 // An output stream that hands what the program writes to the page as it
-// comes: at a line end at most every 50 ms, and whenever 64 KiB are
+// comes, as bytes (a character's bytes may fall into two pieces): at a line end at most every 50 ms, and whenever 64 KiB are
 // waiting, so that a long run shows its output while it goes on.
 struct LIVEOUTPUT : std::streambuf {
   std::string PENDING;
   double LAST = 0;
   void HANDOVER() {
     if (!PENDING.empty())
-      EM_ASM({ if (Module.onOutput) Module.onOutput(UTF8ToString($0, $1)); }, PENDING.data(),
+      EM_ASM({ if (Module.onOutput) Module.onOutput(HEAPU8.slice($0, $0 + $1)); }, PENDING.data(),
              PENDING.size());
     PENDING.clear();
     LAST = emscripten_get_now();
