@@ -108,6 +108,8 @@ int main(int ARGC, char** ARGV) {
   if (CMD.HAS("batch") && !CMD.HAS("command"))
     return CLI::USAGEERROR(TOOL, "--batch needs the commands: -x FILE");
   const std::string& NAME = CMD.OPERANDS[0];
+  if (NAME.size() > 4 && (NAME.ends_with(".obp") || NAME.ends_with(".OBP")))
+    return CLI::USAGEERROR(TOOL, NAME + " is an object file; kestrin-dbg debugs a program from its source");
   std::string TEXT, REASON, COMMANDS;
   if (!CLI::READFILE(NAME, TEXT, REASON)) {
     CLI::REPORT(TOOL, NAME, REASON);

@@ -83,7 +83,8 @@ TEST(CommandLine, SourcesThatCannotBeDebugged) {
   R = SHELL(F, DBG + " -x NONE.x OK.PAS");
   EXPECT_EQ(R.STATUS, 1);
   EXPECT_EQ(R.ERR, "kestrin-dbg: NONE.x: No such file or directory\n");
-  for (const char* ARGS : {"", "--batch OK.PAS", "OK.PAS OK.PAS", "--max-steps x OK.PAS", "--bogus OK.PAS"}) {
+  for (const char* ARGS :
+       {"", "--batch OK.PAS", "OK.PAS OK.PAS", "--max-steps x OK.PAS", "--bogus OK.PAS", "OK.obp"}) {
     R = SHELL(F, DBG + " " + ARGS);
     EXPECT_EQ(R.STATUS, 2) << ARGS;
     EXPECT_NE(R.ERR.find("kestrin-dbg"), std::string::npos) << ARGS;
@@ -142,8 +143,10 @@ TEST(Terminal, AnInteractiveSession) {
   EXPECT_TRUE(WAITFOR("A = 10")) << SCREEN();
   KEYS("c Enter");
   EXPECT_TRUE(WAITFOR("DIVIDE (A=10, B=1)")) << SCREEN();
-  KEYS("Up Up Enter");  // "print A" again, from the history
-  EXPECT_TRUE(WAITFOR("(kestrin-dbg) print A\nA = 10\n")) << SCREEN();
+  if (KESTRIN_DBG_LINEEDITING) {
+    KEYS("Up Up Enter");  // "print A" again, from the history
+    EXPECT_TRUE(WAITFOR("(kestrin-dbg) print A\nA = 10\n")) << SCREEN();
+  }
   KEYS("quit Enter");
   std::system((TMUX + " kill-server 2>/dev/null").c_str());
 }
