@@ -34,18 +34,18 @@ void CALL(SETOFSYS FSYS, CTP FCP) {
   int LKEY = FCP->KEY;
   if (FCP->KLASS == PROC) {
     switch (LKEY) {
-      case 1: case 5: READP(FSYS, LKEY); break;
-      case 2: case 6: WRITEP(FSYS, LKEY); break;
-      case 3: PROCEDUREARGUMENT(FSYS, NEWP); break;
-      case 4: PROCEDUREARGUMENT(FSYS, RELEASEP); break;
+      case READKEY: case READLNKEY: READP(FSYS, LKEY); break;
+      case WRITEKEY: case WRITELNKEY: WRITEP(FSYS, LKEY); break;
+      case NEWKEY: PROCEDUREARGUMENT(FSYS, NEWP); break;
+      case RELEASEKEY: PROCEDUREARGUMENT(FSYS, RELEASEP); break;
     }
   } else {
     switch (LKEY) {
-      case 1: FUNCTIONARGUMENT(FSYS, ORDFUNC); break;
-      case 2: FUNCTIONARGUMENT(FSYS, CHRFUNC); break;
-      case 3: FUNCTIONARGUMENT(FSYS, ODDFUNC); break;
-      case 4: EOLNFUNC(); break;
-      case 5: EOFFUNC(); break;
+      case ORDKEY: FUNCTIONARGUMENT(FSYS, ORDFUNC); break;
+      case CHRKEY: FUNCTIONARGUMENT(FSYS, CHRFUNC); break;
+      case ODDKEY: FUNCTIONARGUMENT(FSYS, ODDFUNC); break;
+      case EOLNKEY: EOLNFUNC(); break;
+      case EOFKEY: EOFFUNC(); break;
     }
   }
 }

@@ -35,7 +35,7 @@ void READP(SETOFSYS FSYS, int LKEY) {
     }
     INTEST(RPARENT, 4);
   }
-  if (LKEY == 5) CSPGEN(SPREADLN);
+  if (LKEY == READLNKEY) CSPGEN(SPREADLN);
 }
 
 namespace {
@@ -57,13 +57,13 @@ void WRITEARGUMENT(SETOFSYS FSYS) {
     LOAD();
     DEFAULT = false;
   }
+  if (LSP == nullptr) return;  // a value without type is not written
   if (LSP == INTPTR) {
     if (DEFAULT) LDCIGEN(6);
     CSPGEN(SPWRITEINT);
   } else if (LSP == CHARPTR) {
     if (DEFAULT) LDCIGEN(1);
     CSPGEN(SPWRITECHAR);
-  } else if (LSP == nullptr) {
   } else if (LSP->FORM == SCALAR) {
     ERROR(399);
   } else if (ISSTRING(LSP)) {
@@ -91,7 +91,7 @@ void WRITEP(SETOFSYS FSYS, int LKEY) {
     }
     INTEST(RPARENT, 4);
   }
-  if (LLKEY == 6) CSPGEN(SPWRITELN);
+  if (LLKEY == WRITELNKEY) CSPGEN(SPWRITELN);
 }
 
 // NEW(p): the pointer's address and the size of its target

@@ -22,6 +22,11 @@ constexpr int MAXINT = 32767;
 constexpr int SETMAX = 58;          // sets are sets of 0..58
 constexpr int LCAFTERMARKSTACK = 6; // mark area at the start of every frame
 constexpr int MAXCHCNT = 120;       // longest source line kept
+// LINE holds the line at 1..MAXCHCNT and reaches this far behind it: the
+// lexer reads an identifier's first eight characters at once, and the
+// source reader copies a line sixteen bytes at a time from LINE[1] on.
+constexpr int LINESLACK = 8;
+constexpr int CODEBUFSIZE = 30;     // code bytes buffered for one "P1" record
 constexpr int ERRMAX = 10;          // errors kept per line
 
 // Named character codes used by the lexer and its tables.
@@ -87,6 +92,12 @@ struct ALPHA {
 };
 inline bool operator==(const ALPHA& A, const ALPHA& B) { return std::memcmp(A.C, B.C, 8) == 0; }
 inline bool operator<(const ALPHA& A, const ALPHA& B) { return std::memcmp(A.C, B.C, 8) < 0; }
+// The eight characters as one 64-bit key: equal keys, equal names.
+inline uint64_t ALPHAKEY(const ALPHA& A) {
+  uint64_t K;
+  std::memcpy(&K, A.C, 8);
+  return K;
+}
 ALPHA MAKEALPHA(const char* S);   // blank padded, at most 8 characters
 extern const ALPHA BLANKALPHA;    // eight blanks
 
@@ -136,6 +147,11 @@ struct STRUCTURE {
 inline bool ORDINAL(STP FSP) { return FSP->FORM == SCALAR || FSP->FORM == SUBRANGE; }
 inline bool STRUCTURED(STP FSP) { return FSP->FORM == ARRAYS || FSP->FORM == RECORDS; }
 
+// The KEY of a standard routine: the procedures and, numbered apart, the
+// functions, in the order of the standard names.
+enum STANDARDPROC : uint8_t { READKEY = 1, WRITEKEY, NEWKEY, RELEASEKEY, READLNKEY, WRITELNKEY };
+enum STANDARDFUNC : uint8_t { ORDKEY = 1, CHRKEY, ODDKEY, EOLNKEY, EOFKEY };
+
 // An entry of the identifier tables.
 //
 // The sorted tree of each scope is kept as a table from name to the
@@ -154,7 +170,7 @@ struct IDENTIFIER {
   uint8_t VLEV;         // VARS
   ADDRRANGE VADDR;      // VARS, FIELD
   DECLKIND PFDECKIND;   // PROC, FUNC
-  uint8_t KEY;          // STANDARD routines
+  uint8_t KEY;          // STANDARD routines: STANDARDPROC or STANDARDFUNC
   uint8_t PFLEV;        // DECLARED routines
   int32_t PFNAME;
   bool FORWDECL;
@@ -187,13 +203,6 @@ struct ATTR {
   ADDRRANGE DPLMT;
 };
 
-// One label of a case statement.
-struct CASEINFO {
-  CASEINFO* NEXT;
-  int32_t CSSTART;
-  int32_t CSLAB;
-};
-
 // One error of the current line.
 struct ERRELEM {
   uint8_t POS;
@@ -209,9 +218,8 @@ extern ALPHA ID;
 extern int KK;
 extern char CH;
 extern uint8_t ICH;
-// LINE[1..LINELENGTH]; the lexer reads an identifier's first eight
-// characters at once, so the array reaches eight past the longest line.
-extern char LINE[MAXCHCNT + 9];
+// LINE[1..LINELENGTH], with LINESLACK bytes behind the longest line.
+extern char LINE[1 + MAXCHCNT + LINESLACK];
 extern int LINELENGTH;
 // Behind the line: the blank that NEXTCH delivers at its end, which also
 // ends the scan of an identifier or a number, and a stop that ends a scan
@@ -221,6 +229,13 @@ inline void MARKLINEEND() {
   LINE[LINELENGTH + 2] = '\0';
 }
 extern int CHCNT;
+// The character at LINE[P] becomes the current one: CHCNT, CH and its
+// code ICH.
+inline void SETCH(int P) {
+  CHCNT = P;
+  CH = LINE[P];
+  ICH = uint8_t(CH);
+}
 extern int32_t LINECOUNT;
 extern bool ERRFLAG;
 extern int ERRINX;
@@ -229,10 +244,10 @@ extern ADDRRANGE LC;
 extern ADDRRANGE IC;
 extern int32_t ICN;
 // The buffered bytes the emitters may hold before they look up from their
-// short path: 30, or fewer while the next byte would be the first code byte
+// short path: CODEBUFSIZE, or fewer while the next byte would be the first code byte
 // past MAXADDR and that has not been reported (error 253).
 extern int32_t CODEROOM;
-extern uint8_t CODEBUF[30];
+extern uint8_t CODEBUF[CODEBUFSIZE];
 extern int32_t SUMCHECK;
 extern int32_t NPROC;
 extern int32_t MXINT10;
@@ -282,7 +297,6 @@ void INITCORESTATE();
 STP NEWSTRUCTURE(STRUCTFORM FORM, int SIZE);
 CTP NEWIDENTIFIER(const ALPHA& NAME, IDCLASS KLASS, STP IDTYPE);
 CSP NEWCONSTANT();
-CASEINFO* NEWCASEINFO();
 void* ARENAALLOC(size_t BYTES);
 struct ARENAMARK {
   size_t CHUNK;

@@ -88,16 +88,11 @@ namespace {
 std::unordered_map<uint64_t, std::vector<CTP>> FWNAMES;
 std::unordered_set<CTP> FWRESOLVED;
 
-uint64_t NAMEKEY(const ALPHA& A) {
-  uint64_t K;
-  std::memcpy(&K, A.C, 8);
-  return K;
-}
 
 // Every pending pointer whose target has the name of the new type now
 // points to it and leaves the list.
 void RESOLVEFORWARD(CTP NEWTYPE) {
-  auto F = FWNAMES.find(NAMEKEY(NEWTYPE->NAME));
+  auto F = FWNAMES.find(ALPHAKEY(NEWTYPE->NAME));
   if (F == FWNAMES.end()) return;
   for (CTP LCP : F->second) {
     LCP->IDTYPE->STYPE = NEWTYPE->IDTYPE;
@@ -126,7 +121,7 @@ void REPORTFORWARD(int NMR, const char* PREFIX) {
 void ADDFORWARD(CTP FWD) {
   FWD->NEXT = FWPTR;
   FWPTR = FWD;
-  FWNAMES[NAMEKEY(FWD->NAME)].push_back(FWD);
+  FWNAMES[ALPHAKEY(FWD->NAME)].push_back(FWD);
 }
 
 void INITFORWARD() {

@@ -11,6 +11,7 @@
 
 #include "codegen/CODEGEN.h"
 #include "declarations/DECLARATIONS.h"
+#include "driver/BASENAME.h"
 #include "lexer/LEXER.h"
 #include "objectcode/OBJECTCODE.h"
 #include "source/SOURCE.h"
@@ -64,15 +65,6 @@ std::string SOURCENAME(int ARGC, const char* const* ARGV, FILE* IN) {
   if (std::ferror(IN)) IOFAIL("standard input", errno);
   if (!NAME.empty() && NAME.back() == '\r' && C == '\n') NAME.pop_back();
   return NAME;
-}
-
-// The base name: the last component of the path up to its first ".",
-// behind the folder part kept whole.
-std::string BASENAME(const std::string& NAME) {
-  size_t SLASH = NAME.rfind('/');
-  size_t START = SLASH == std::string::npos ? 0 : SLASH + 1;
-  size_t DOT = NAME.find('.', START);
-  return DOT == std::string::npos ? NAME : NAME.substr(0, DOT);
 }
 
 // PROGRAM identifier [ file list ] ";" -- passed over up to the semicolon

@@ -97,50 +97,43 @@ void RELATION(OPERATORN LOP, ATTR& LATTR) {
   }
 }
 
-// { adding operator term }, the first operand compiled
-[[gnu::noinline]] void ADDINGOPERATORS(SETOFSYS FSYS) {
-  while (SY == ADDOP) {
+// The instructions of an adding or multiplying operator for INTEGER,
+// BOOLEAN and set operands; 0 where the operator takes no such operands.
+struct OPERATORCODES {
+  int OPI, OPB, OPS;
+};
+OPERATORCODES CODESOF(OPERATORN LOP) {
+  switch (LOP) {
+    case PLUS: return {OPC::ADI, 0, OPC::UNI};
+    case MINUS: return {OPC::SBI, 0, OPC::DIF};
+    case OROP: return {0, OPC::IOR, 0};
+    case MUL: return {OPC::MPI, 0, OPC::INT};
+    case IDIV: return {OPC::DVI, 0, 0};
+    case IMOD: return {OPC::MOD, 0, 0};
+    case ANDOP: return {0, OPC::AND, 0};
+    default: return {0, 0, 0};
+  }
+}
+
+// { operator operand } for the operators of the symbol OPSY (adding
+// operators and terms, or multiplying operators and factors), the first
+// operand compiled. An operand without type leaves a result without type.
+template <void (*OPERAND)(SETOFSYS)>
+[[gnu::noinline]] void OPERATORS(SETOFSYS FSYS, SYMBOLN OPSY) {
+  while (SY == OPSY) {
     LOAD();
     STP LSP = GATTR.TYPTR;
     OPERATORN LOP = OP;
     INSYMBOL();
-    TERM(FSYS + SETOFSYS{ADDOP});
+    OPERAND(FSYS + SETOFSYS{OPSY});
     LOAD();
     if (LSP && GATTR.TYPTR) {
-      if (LOP == PLUS)
-        OPCOMP(LSP, OPC::ADI, 0, OPC::UNI);
-      else if (LOP == MINUS)
-        OPCOMP(LSP, OPC::SBI, 0, OPC::DIF);
-      else
-        OPCOMP(LSP, 0, OPC::IOR, 0);
+      OPERATORCODES CODES = CODESOF(LOP);
+      OPCOMP(LSP, CODES.OPI, CODES.OPB, CODES.OPS);
     } else {
       GATTR.TYPTR = nullptr;
     }
     GATTR.KIND = EXPR;
-  }
-}
-
-// { multiplying operator factor }, the first operand compiled
-[[gnu::noinline]] void MULTIPLYINGOPERATORS(SETOFSYS FSYS) {
-  while (SY == MULOP) {
-    LOAD();
-    STP LSP = GATTR.TYPTR;
-    OPERATORN LOP = OP;
-    INSYMBOL();
-    FACTOR(FSYS + SETOFSYS{MULOP});
-    LOAD();
-    if (LSP && GATTR.TYPTR) {
-      if (LOP == MUL)
-        OPCOMP(LSP, OPC::MPI, 0, OPC::INT);
-      else if (LOP == IDIV)
-        OPCOMP(LSP, OPC::DVI, 0, 0);
-      else if (LOP == IMOD)
-        OPCOMP(LSP, OPC::MOD, 0, 0);
-      else
-        OPCOMP(LSP, 0, OPC::AND, 0);
-    } else {
-      GATTR.TYPTR = nullptr;
-    }
   }
 }
 }  // namespace
@@ -161,13 +154,13 @@ void SIMPLEEXPRESSION(SETOFSYS FSYS) {
     SIGNEDTERM(FSYS);
   else
     TERM(FSYS + SETOFSYS{ADDOP});
-  if (SY == ADDOP) ADDINGOPERATORS(FSYS);
+  if (SY == ADDOP) OPERATORS<TERM>(FSYS, ADDOP);
 }
 
 // term = factor { multiplying operator factor }
 void TERM(SETOFSYS FSYS) {
   FACTOR(FSYS + SETOFSYS{MULOP});
-  if (SY == MULOP) MULTIPLYINGOPERATORS(FSYS);
+  if (SY == MULOP) OPERATORS<FACTOR>(FSYS, MULOP);
 }
 
 // The instruction of an operator, chosen by the class of its operands

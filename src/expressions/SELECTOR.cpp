@@ -138,8 +138,10 @@ void DESIGNATORSTART(CTP FCP) {
   GATTR.KIND = VARBL;
   if (FCP->KLASS != VARS) {
     RESULTDESIGNATOR(FCP);
-  } else if (LSP == nullptr) {
-  } else if (FCP->VKIND == ACTUAL && FCP->VADDR < 256 && LSP->SIZE <= 2) {
+    return;
+  }
+  if (LSP == nullptr) return;  // a variable without type gets no code
+  if (FCP->VKIND == ACTUAL && FCP->VADDR < 256 && LSP->SIZE <= 2) {
     GATTR.ACCESS = DRCT;
     GATTR.LEVEL = FCP->VLEV;
     GATTR.DPLMT = FCP->VADDR;

@@ -4,8 +4,10 @@
 
 namespace KESTRIN {
 
+namespace {
+// The reserved words with their symbols and operators, and the symbol and
+// operator of each special character.
 ALPHA RW[32];
-int FRW[9];
 SYMBOLN RSY[32];
 OPERATORN ROP[32];
 SYMBOLN SSY[128];
@@ -15,15 +17,9 @@ OPERATORN SOP[128];
 // one comparison: the slot of a word holds its index plus one. A word
 // equals only an identifier of its own length, so finding it among all
 // words is finding it among the words of that length.
-namespace {
 constexpr int WORDSLOTS = 256;
 uint8_t WORDSLOT[WORDSLOTS];
 
-uint64_t WORDKEY(const ALPHA& A) {
-  uint64_t K;
-  std::memcpy(&K, A.C, 8);
-  return K;
-}
 
 int SLOTOF(uint64_t K) { return int((K * 0x9E3779B97F4A7C15ull) >> 56); }
 }  // namespace
@@ -39,15 +35,13 @@ void FILLLEXTABLES() {
       SETSY, MULOP, NOTSY, THENSY, ELSESY, TYPESY, CASESY, BEGINSY, UNTILSY,
       WHILESY, ARRAYSY, CONSTSY, REPEATSY, RECORDSY, PACKEDSY, EXTERNSY,
       DOWNTOSY, FORWARDSY, PROGSY, FUNCSY, PROCSY};
-  static const int FIRST[9] = {0, 0, 6, 14, 18, 23, 28, 30, 32};
   for (int I = 0; I < 32; I++) {
     RW[I] = MAKEALPHA(WORDS[I]);
     RSY[I] = SYMS[I];
   }
-  for (int I = 0; I < 9; I++) FRW[I] = FIRST[I];
   std::memset(WORDSLOT, 0, sizeof WORDSLOT);
   for (int I = 0; I < 32; I++) {
-    int H = SLOTOF(WORDKEY(RW[I]));
+    int H = SLOTOF(ALPHAKEY(RW[I]));
     while (WORDSLOT[H] != 0) H = (H + 1) % WORDSLOTS;
     WORDSLOT[H] = uint8_t(I + 1);
   }
@@ -89,8 +83,7 @@ bool ISALNUM(char C) { return (C >= 'A' && C <= 'Z') || ISDIGIT(C); }
 // NEXTCH while CH is a character of the line, not the blank behind it: the
 // next character is then at the latest that blank.
 void NEXTINLINE() {
-  CH = LINE[++CHCNT];
-  ICH = uint8_t(CH);
+  SETCH(CHCNT + 1);
 }
 
 // The number of letters and digits that the eight characters of X (the
@@ -123,14 +116,12 @@ int ALNUMRUN(uint64_t X) {
   uint64_t KEEP = KK == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * KK)) - 1;
   CHARS = (CHARS & KEEP) | (BLANKS & ~KEEP);
   std::memcpy(ID.C, &CHARS, 8);
-  CHCNT = END;
-  CH = LINE[END];
-  ICH = uint8_t(CH);
+  SETCH(END);
   SY = IDENT;
   OP = NOOP;
   for (int H = SLOTOF(CHARS); WORDSLOT[H] != 0; H = (H + 1) % WORDSLOTS) {
     int I = WORDSLOT[H] - 1;
-    if (WORDKEY(RW[I]) == CHARS) {
+    if (ALPHAKEY(RW[I]) == CHARS) {
       SY = RSY[I];
       OP = ROP[I];
       break;
@@ -152,9 +143,7 @@ int ALNUMRUN(uint64_t X) {
       TEST = true;
     P++;
   } while (ISDIGIT(LINE[P]));
-  CHCNT = P;
-  CH = LINE[P];
-  ICH = uint8_t(CH);
+  SETCH(P);
   if (TEST) ERROR(203);
   VAL.IVAL = K;
   SY = INTCONST;
@@ -343,9 +332,7 @@ const CHARCLASS (&CLASSOF)[256] = CLASSES.OF;
 // The first character from LINE[P] on that is not a blank or a tab: its
 // class, with CHCNT, CH and ICH set to it.
 CHARCLASS SYMBOLSTART(int P) {
-  CHCNT = P;
-  CH = LINE[P];
-  ICH = uint8_t(CH);
+  SETCH(P);
   return CLASSOF[ICH];
 }
 
@@ -402,10 +389,8 @@ inline bool SYMBOL(CHARCLASS K) {
     case LPARENCH: return !PARENORCOMMENT();
     case LBRACECH: BRACECOMMENT(); return false;
     case DOLLARCH: HEXNUMBER(); return true;
-    case BLANK:
-    case OTHERCH: OTHERCHARACTER(); return true;
+    default: OTHERCHARACTER(); return true;  // OTHERCH; SKIPBLANKS passed the blanks
   }
-  return true;
 }
 
 // The symbol after one or more comments.

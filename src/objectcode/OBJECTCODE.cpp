@@ -36,7 +36,7 @@ inline int CHECKBYTE(int32_t SUM) { return ((16383 - SUM) % 256 + 256) % 256; }
 // formed in place; otherwise it is formed aside and stored as the caller's
 // way of writing (PUTBYTES, or PUTCH one character after the other) would
 // store it, so the buffer is flushed at the same points.
-constexpr size_t MAXRECORD = 2 + 2 + 2 * 30 + 2 + 1;
+constexpr size_t MAXRECORD = 2 + 2 + 2 * CODEBUFSIZE + 2 + 1;
 
 template <typename FORMER>
 void PUTRECORD(size_t LENGTH, size_t SPACE, bool BYBYTES, FORMER FORM) {
@@ -148,14 +148,14 @@ namespace {
 // The short path of the emitters may fill the buffer, or stop at the first
 // address past MAXADDR until code there has been reported.
 void SETCODEROOM() {
-  CODEROOM = CODELIMITREPORTED ? 30 : std::clamp(MAXADDR + 1 - int(IC), 0, 30);
+  CODEROOM = CODELIMITREPORTED ? CODEBUFSIZE : std::clamp(MAXADDR + 1 - int(IC), 0, CODEBUFSIZE);
 }
 }  // namespace
 
 [[gnu::noinline]] void BYTEGENSLOWLY(int COUNT, int FIRST, int SECOND, int THIRD) {
   const int BYTES[3] = {FIRST, SECOND, THIRD};
   for (int I = 0; I < COUNT; I++) {
-    if (ICN == 30) WRITEOUT();
+    if (ICN == CODEBUFSIZE) WRITEOUT();
     if (!CODELIMITREPORTED && IC + ICN > MAXADDR) {
       CODELIMITREPORTED = true;
       SETCODEROOM();

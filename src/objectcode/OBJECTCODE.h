@@ -1,4 +1,4 @@
-// Object code output: the 30-byte code buffer, the emitters, the planting
+// Object code output: the code buffer of CODEBUFSIZE bytes, the emitters, the planting
 // of forward operands and the records of the object file.
 #pragma once
 

@@ -536,8 +536,7 @@ void BEGINLINE() {
 void NEXTLINECH() {
   ENDLINE();
   BEGINLINE();
-  CH = LINE[++CHCNT];
-  ICH = uint8_t(CH);
+  SETCH(CHCNT + 1);
 }
 
 namespace {

@@ -94,8 +94,7 @@ void NEXTLINECH(); // NEXTCH past the blank that ends a line
 // out.
 inline void NEXTCH() {
   if (CHCNT <= LINELENGTH) {
-    CH = LINE[++CHCNT];
-    ICH = uint8_t(CH);
+    SETCH(CHCNT + 1);
   } else {
     NEXTLINECH();
   }

@@ -92,11 +92,6 @@ struct SCOPEINDEX {
 };
 
 namespace {
-uint64_t KEYOF(const ALPHA& A) {
-  uint64_t K;
-  std::memcpy(&K, A.C, 8);
-  return K;
-}
 
 // the top bits of the key's multiplicative hash
 template <class T>
@@ -275,7 +270,7 @@ SCOPEINDEX* SUBTREEINDEX(CTP N) {
   std::vector<CTP> RUN(SORTED.begin() + long(LO), SORTED.begin() + long(HI));
   std::sort(RUN.begin(), RUN.end(), [](CTP A, CTP B) { return A->SEQ < B->SEQ; });
   SCOPEINDEX* S = NEWSCOPE(N);
-  for (CTP E : RUN) ADDENTRY(S, NAMECHAIN(S, KEYOF(E->NAME)), E);
+  for (CTP E : RUN) ADDENTRY(S, NAMECHAIN(S, ALPHAKEY(E->NAME)), E);
   SUBTREES[N] = S;
   return S;
 }
@@ -366,7 +361,7 @@ void ENTERID(CTP FCP) {
     FCP->SCOPE = NEWSCOPE(FCP);
   }
   SCOPEINDEX* S = INDEXOF(DISPLAY[TOP]);
-  const uint64_t KEY = KEYOF(FCP->NAME);
+  const uint64_t KEY = ALPHAKEY(FCP->NAME);
   CHAIN& C = NAMECHAIN(S, KEY);
   REPEATERROR(101, C.COUNT);
   if (!FCP->SCOPE) FCP->SCOPE = S;
@@ -380,7 +375,7 @@ void REOPENSCOPE(CTP ROOT) {
   if (!ROOT) return;
   SCOPEINDEX* S = INDEXOF(ROOT);
   for (uint32_t I = 0; I < S->ENTRIES.COUNT; I++) {
-    const uint64_t KEY = KEYOF(S->ENTRIES.AT[I]->NAME);
+    const uint64_t KEY = ALPHAKEY(S->ENTRIES.AT[I]->NAME);
     BIND(KEY, S->ROOT, FINDKEY(S->NAMES, KEY));
   }
 }
@@ -440,7 +435,7 @@ void CLOSEBLOCK(const BLOCKMARK& M, CTP ROUTINE) {
 }
 
 void SEARCHSECTION(CTP FCP, CTP& FCP1) {
-  const CHAIN* C = FINDCHAIN(FCP, KEYOF(ID));
+  const CHAIN* C = FINDCHAIN(FCP, ALPHAKEY(ID));
   FCP1 = C ? C->OLDEST : nullptr;
   NAMEFOUND(FCP1);
 }
@@ -477,7 +472,7 @@ CTP STANDBY(SETOFIDS FIDCLS) {
 // on its scope, whose oldest entry has a wanted class, so nothing is
 // reported; any other search goes on in SEARCHFROM.
 void SEARCHID(SETOFIDS FIDCLS, CTP& FCP) {
-  const uint64_t KEY = KEYOF(ID);
+  const uint64_t KEY = ALPHAKEY(ID);
 #ifndef NDEBUG
   CHECKBINDINGS(KEY);
 #endif
@@ -541,7 +536,7 @@ void ENTERSTNAMES() {
   for (int I = 2; I <= 12; I++) {
     CTP CP = NEWIDENTIFIER(NA[I], I <= 7 ? PROC : FUNC, nullptr);
     CP->PFDECKIND = STANDARD;
-    CP->KEY = uint8_t(I <= 7 ? I - 1 : I - 7);
+    CP->KEY = uint8_t(I <= 7 ? READKEY + (I - 2) : ORDKEY + (I - 8));
     ENTERID(CP);
   }
 }

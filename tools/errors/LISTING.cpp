@@ -116,11 +116,4 @@ LISTING READLISTING(const std::string& TEXT) {
   return L;
 }
 
-std::string BASENAME(const std::string& NAME) {
-  size_t SLASH = NAME.rfind('/');
-  size_t START = SLASH == std::string::npos ? 0 : SLASH + 1;
-  size_t DOT = NAME.find('.', START);
-  return DOT == std::string::npos ? NAME : NAME.substr(0, DOT);
-}
-
 }  // namespace KESTRIN::ERRORS

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "driver/BASENAME.h"
+
 namespace KESTRIN::ERRORS {
 
 // The compiler keeps at most this many characters of a source line; a
@@ -53,8 +55,8 @@ struct LISTING {
 // does not fit the layout.
 LISTING READLISTING(const std::string& TEXT);
 
-// The base name of the output files for a source name: the last path
-// component up to its first ".", behind the folder part kept whole.
-std::string BASENAME(const std::string& NAME);
+// The base name of the output files for a source name, as the compiler
+// forms it.
+using KESTRIN::BASENAME;
 
 }  // namespace KESTRIN::ERRORS
