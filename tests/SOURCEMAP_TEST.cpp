@@ -79,6 +79,15 @@ void SAMEWITHMAP(const std::string& WHAT, const std::string& TEXT) {
   for (const MAPDECL& D : MAP.DECLS)
     if (D.LEVEL > 0 && !NAMEDAT(D.LINE, D.COL, D.NAME) && ++BAD <= 3)
       ADD_FAILURE() << WHAT << ": declaration of " << D.NAME << " at " << D.LINE << ":" << D.COL;
+  // a program without errors: every name has its type, and its storage
+  // fits the type, even where a finished block's storage was used again
+  for (const MAPDECL& D : PLAIN.ERRORS ? std::vector<MAPDECL>{} : MAP.DECLS) {
+    if (D.LEVEL == 0 || D.KLASS == MAPCLASS::PROCEDURE) continue;
+    int SIZE = D.TYPE >= 0 && size_t(D.TYPE) < MAP.TYPES.size() ? MAP.TYPES[size_t(D.TYPE)].SIZE : -1;
+    bool FITS = D.TYPE >= 0 && (D.KLASS == MAPCLASS::FUNCTION || D.VARPARAM || D.SIZE == SIZE);
+    if (!FITS && ++BAD <= 3) ADD_FAILURE() << WHAT << ": " << D.NAME << " has type " << D.TYPE << " of size " << SIZE;
+    if (D.KLASS == MAPCLASS::VARIABLE && D.ROUTINE < 0 && ++BAD <= 3) ADD_FAILURE() << WHAT << ": " << D.NAME << " has no routine";
+  }
   for (const MAPROUTINE& R : MAP.ROUTINES)
     if (R.END < R.START && ++BAD <= 3) ADD_FAILURE() << WHAT << ": " << R.NAME << " ends before it starts";
   for (size_t I = 1; I < MAP.STATEMENTS.size(); I++) {

@@ -128,9 +128,12 @@ struct WHY {
 };
 
 // Runs the machine in MODE from where it stands, then reports the stop.
+// FINISH ends when the selected frame has returned; UNTILLINE is the line
+// "until LINE" runs to.
 void GO(SESSION& S, MODE HOW, std::ostream& OUT, int UNTILLINE = 0) {
   RUN::MACHINE& M = *S.M;
   const size_t DEPTH = RUN::DEPTHOF(M);
+  const size_t FINISHED = DEPTH - std::min(S.FRAME, DEPTH - 1);  // the depth that has left it
   const int LINE = SL::LINEOF(S.P.MAP, RUN::REGISTERSOF(M).PC);
   const int ROUTINEBEFORE = SL::ROUTINEOF(S.P.MAP, RUN::REGISTERSOF(M).PC);
   WHY W;
@@ -155,7 +158,7 @@ void GO(SESSION& S, MODE HOW, std::ostream& OUT, int UNTILLINE = 0) {
       }
     }
     size_t D = RUN::DEPTHOF(MM);
-    if (HOW == MODE::FINISH && D < DEPTH) return true;
+    if (HOW == MODE::FINISH && D < FINISHED) return true;
     int L = STATEMENTLINE(S, A);
     if (L == 0) return false;
     for (size_t I = 0; I < S.BREAKS.size(); I++)
@@ -378,12 +381,12 @@ void START(SESSION& S, const std::string& ARG, std::ostream& OUT) {
 void FINISH(SESSION& S, std::ostream& OUT) {
   if (!RUNNING(S, OUT)) return;
   SCOPE X = SCOPEOF(S);
-  if (X.FRAMES.size() <= 1) {
+  if (X.FRAME + 1 >= X.FRAMES.size()) {
     OUT << "\"finish\" not meaningful in the outermost frame.\n";
     return;
   }
-  int R = ROUTINEOFFRAME(X, 0);
-  OUT << "Run till exit from #0 " << FRAMEHEADER(S, X, 0) << "\n";
+  int R = ROUTINEOFFRAME(X, X.FRAME);
+  OUT << "Run till exit from #" << X.FRAME << " " << FRAMEHEADER(S, X, X.FRAME) << "\n";
   GO(S, MODE::FINISH, OUT);
   if (S.STATE != RUNSTATE::STOPPED || R < 0) return;
   const MAPROUTINE& RR = S.P.MAP.ROUTINES[size_t(R)];
