@@ -118,7 +118,29 @@ function checkProgram(grammar, file) {
   if (words === 0) fail(`${file}: no words found`);
 }
 
+// The extension's manifest names files that exist and agree with the
+// grammar; the language configuration's patterns compile.
+function checkManifest() {
+  const dir = path.join(ROOT, 'editors', 'vscode');
+  const manifest = JSON.parse(fs.readFileSync(path.join(dir, 'package.json'), 'utf8'));
+  const { languages, grammars } = manifest.contributes;
+  const grammar = JSON.parse(fs.readFileSync(GRAMMAR, 'utf8'));
+  if (grammars[0].scopeName !== grammar.scopeName) fail(`package.json: scope ${grammars[0].scopeName} is not the grammar's`);
+  if (path.resolve(dir, grammars[0].path) !== GRAMMAR) fail(`package.json: grammar path ${grammars[0].path}`);
+  if (grammars[0].language !== languages[0].id) fail('package.json: the grammar names another language');
+  const config = JSON.parse(fs.readFileSync(path.resolve(dir, languages[0].configuration), 'utf8'));
+  for (const re of [config.wordPattern, config.indentationRules.increaseIndentPattern, config.indentationRules.decreaseIndentPattern])
+    try { new RegExp(re); } catch (e) { fail(`language-configuration.json: ${re}: ${e.message}`); }
+  const word = new RegExp(`^(?:${config.wordPattern})$`);
+  for (const w of ['COUNT', 'A1B2', '$7FFF', '32767'])
+    if (!word.test(w)) fail(`language-configuration.json: wordPattern does not take ${w}`);
+  const increase = new RegExp(config.indentationRules.increaseIndentPattern);
+  for (const [line, more] of [['BEGIN', true], ['  REPEAT', true], ['  CASE C OF', true], ['BEGIN X := 1 END;', false], ['  X := 1;', false]])
+    if (increase.test(line) !== more) fail(`language-configuration.json: indentation after "${line}"`);
+}
+
 async function main() {
+  checkManifest();
   const grammar = await loadGrammar();
   CASES.forEach((c) => checkCase(grammar, c));
   const folders = [path.join(ROOT, 'examples'), path.join(ROOT, 'tests', 'programs')];
