@@ -52,7 +52,7 @@ bool INITIALIZE(SERVER& S, const json& P, json& RESULT, std::string& WHY) {
     for (const json& X : *E)
       if (X == "utf-8") S.UTF8 = true;
   RESULT = {{"capabilities", CAPABILITIES(S)},
-            {"serverInfo", {{"name", "kestrin-lsp"}, {"version", "1.0"}}}};
+            {"serverInfo", {{"name", "kestrin-lsp"}, {"version", KESTRIN_VERSION}}}};
   S.INITIALIZED = true;
   return true;
 }
