@@ -344,6 +344,19 @@ TEST(SourceMap, ForwardRoutinesAndNesting) {
   EXPECT_EQ(USESOFN, 2);
 }
 
+TEST(SourceMap, NamesOfBlocksTheSourceEndedInKeepTheirAttributes) {
+  SOURCEMAP M = MAPOF("PROGRAM T;\nVAR I: INTEGER;\nPROCEDURE P;\n  VAR L: CHAR;\nBEGIN\n  L := ");
+  for (const char* NAME : {"I", "L"}) {
+    const MAPDECL* D = FIND(M, NAME);
+    ASSERT_TRUE(D) << NAME;
+    ASSERT_GE(D->TYPE, 0) << NAME;
+    EXPECT_EQ(M.TYPES[size_t(D->TYPE)].FORM, NAME[0] == 'I' ? MAPFORM::INTEGER : MAPFORM::CHAR);
+    EXPECT_GT(D->ADDRESS, 0) << NAME;
+    EXPECT_EQ(D->ENDLINE, 0) << NAME;  // no end of scope: the block never ended
+    EXPECT_EQ(D->ROUTINE, -1) << NAME;
+  }
+}
+
 TEST(SourceMap, PositionsOfLongLinesCountInTheFile) {
   std::string SRC = "PROGRAM P; VAR I: INTEGER;\nBEGIN\n" + std::string(130, ' ') + "I := 1;" +
                     std::string(200, ' ') + "I := I + 1\nEND.\n";

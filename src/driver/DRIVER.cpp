@@ -92,6 +92,7 @@ bool COMPILEPROGRAM() {
     BLOCK(BLOCKBEGSYS + STATBEGSYS, PERIOD, PROGPTR);
     return true;
   } catch (ENDOFSOURCE&) {
+    SOURCEENDED();
     return false;
   }
 }

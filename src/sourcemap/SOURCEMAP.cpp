@@ -375,6 +375,15 @@ void MAPBODYEND(CTP FPROCP) {
   C.CURRENT = -1;
 }
 
+// The blocks still open never end: their names get their attributes
+// (type, address, size) while the compiler's records are still there, but
+// no routine and no end of scope (ENDLINE 0). An editor meets this case at
+// every keystroke while the program is being written.
+void MAPSOURCEENDED() {
+  for (const std::vector<OPENDECL>& LIST : C.OPEN)
+    for (const OPENDECL& O : LIST) COPYATTRIBUTES(CURRENTMAP->DECLS[size_t(O.DECL)], O.ENTRY);
+}
+
 void MAPSTATEMENTSTART() {
   MAPPOS P = SYMBOLPOS();
   CURRENTMAP->STATEMENTS.push_back({P.LINE, P.COL, NEXTADDR(), C.CURRENT, false});

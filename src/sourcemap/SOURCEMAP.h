@@ -81,6 +81,7 @@ struct MAPDECL {
                           // declares it; -1 for the standard names
   int BODY = -1;          // PROCEDURE, FUNCTION: index into ROUTINES of its body
   int ENDLINE = 0, ENDCOL = 0;  // the end of its scope: the END of that block
+                                // (0:0, and ROUTINE -1, when the source ended inside it)
 };
 
 enum class MAPROUTINEKIND : uint8_t { PROGRAM, PROCEDURE, FUNCTION };
@@ -145,6 +146,7 @@ void MAPBODYSTART(CTP FPROCP);   // a statement part starts: its header is writt
 void MAPBODYEND(CTP FPROCP);     // it ends: the current symbol is its END, the
                                  // next byte emitted its RET
 void MAPSTATEMENTSTART();        // a statement starts with the current symbol
+void MAPSOURCEENDED();           // the source ended before the program's final period
 
 inline void NAMEMADE(CTP FCP) {
   if (CURRENTMAP) [[unlikely]] MAPNAMEMADE(FCP);
@@ -163,6 +165,9 @@ inline void BODYEND(CTP FPROCP) {
 }
 inline void STATEMENTSTART() {
   if (CURRENTMAP) [[unlikely]] MAPSTATEMENTSTART();
+}
+inline void SOURCEENDED() {
+  if (CURRENTMAP) [[unlikely]] MAPSOURCEENDED();
 }
 
 }  // namespace KESTRIN

@@ -282,21 +282,35 @@ json ROUTINESYMBOL(const OUTLINE& O, int R) {
 }  // namespace
 
 json DOCUMENTSYMBOLS(SERVER& S, DOCUMENT& D, const json&) {
+  // The top level is bucket N: the routines without a parent (the main
+  // program; in a program the source ended in, the routines whose
+  // enclosing body never began) and the program's own names while its
+  // block never ended.
   const SOURCEMAP& M = MAPOF(D);
   const int N = int(M.ROUTINES.size());
-  OUTLINE O{S, D, M, std::vector<std::vector<int>>(N), std::vector<std::vector<int>>(N)};
-  for (std::size_t I = 0; I < M.DECLS.size(); I++)
-    if (M.DECLS[I].ROUTINE >= 0 && M.DECLS[I].ROUTINE < N) O.DECLSOF[M.DECLS[I].ROUTINE].push_back(int(I));
+  OUTLINE O{S, D, M, std::vector<std::vector<int>>(N + 1), std::vector<std::vector<int>>(N + 1)};
+  // A name of a block that never ended belongs to the body still open at
+  // its level, if that body began before it (the parameters of a FORWARD
+  // heading further up belong to none).
+  std::map<int, int> OPENAT;  // level -> the last routine of that level without an end
   for (int I = 0; I < N; I++)
-    if (M.ROUTINES[I].PARENT >= 0 && M.ROUTINES[I].PARENT < N) O.ROUTINESOF[M.ROUTINES[I].PARENT].push_back(I);
-  json A = json::array();
-  for (int I = 0; I < N; I++)
-    if (M.ROUTINES[I].PARENT < 0) {
-      json J = ROUTINESYMBOL(O, I);
-      COVERCHILDREN(J);
-      A.push_back(std::move(J));
+    if (M.ROUTINES[I].ENDLINE <= 0) OPENAT[M.ROUTINES[I].LEVEL] = I;
+  for (std::size_t I = 0; I < M.DECLS.size(); I++) {
+    const MAPDECL& E = M.DECLS[I];
+    int R = E.ROUTINE;
+    if (R < 0 && E.LEVEL > 0) {
+      auto OPEN = OPENAT.find(E.LEVEL);
+      bool INSIDE = OPEN != OPENAT.end() &&
+                    !BEFORE(E.LINE, E.COL, M.ROUTINES[OPEN->second].LINE, M.ROUTINES[OPEN->second].COL);
+      R = INSIDE ? OPEN->second : E.LEVEL == 1 ? N : -1;
     }
-  return A;
+    if (R >= 0 && R <= N) O.DECLSOF[R].push_back(int(I));
+  }
+  for (int I = 0; I < N; I++) {
+    int P = M.ROUTINES[I].PARENT;
+    O.ROUTINESOF[P >= 0 && P < N ? P : N].push_back(I);
+  }
+  return CHILDREN(O, N);
 }
 
 // ---- completion
@@ -370,7 +384,9 @@ json COMPLETION(SERVER& S, DOCUMENT& D, const json& PARAMS) {
     for (std::size_t I = 0; I < M.DECLS.size(); I++) {
       const MAPDECL& E = M.DECLS[I];
       if (E.KLASS == MAPCLASS::FIELD || E.NAME.empty()) continue;
-      bool INSCOPE = E.LEVEL == 0 || (BEFORE(E.LINE, E.COL, LINE, COL) && !BEFORE(E.ENDLINE, E.ENDCOL, LINE, COL));
+      // A scope without an end is one the source ended in: it reaches the cursor.
+      bool ENDED = E.ENDLINE > 0 && BEFORE(E.ENDLINE, E.ENDCOL, LINE, COL);
+      bool INSCOPE = E.LEVEL == 0 || (BEFORE(E.LINE, E.COL, LINE, COL) && !ENDED);
       if (!INSCOPE) continue;
       auto IT = SEEN.find(E.NAME);
       if (IT == SEEN.end() || M.DECLS[IT->second].LEVEL <= E.LEVEL) SEEN[E.NAME] = int(I);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 
 #include "SESSION.h"
 
@@ -181,6 +182,74 @@ TEST(Session, FromErrorsToAnswersToExit) {
   NOTIFY(C, "exit", nullptr);
   EXPECT_TRUE(C.S.EXITED);
   EXPECT_EQ(C.S.EXITCODE, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// True when range A lies within range B.
+bool WITHIN(const json& A, const json& B) {
+  auto KEY = [](const json& P) { return std::make_pair(P["line"].get<int>(), P["character"].get<int>()); };
+  return KEY(B["start"]) <= KEY(A["start"]) && KEY(A["end"]) <= KEY(B["end"]) && KEY(A["start"]) <= KEY(A["end"]);
+}
+
+// Every symbol's selection within its range, its children within it too.
+void CHECKSYMBOLS(const json& SYMBOLS, const json* PARENT, const std::string& WHERE) {
+  for (const json& Y : SYMBOLS) {
+    EXPECT_TRUE(WITHIN(Y["selectionRange"], Y["range"])) << WHERE << ": " << Y["name"];
+    if (PARENT) {
+      EXPECT_TRUE(WITHIN(Y["range"], (*PARENT)["range"])) << WHERE << ": " << Y["name"];
+    }
+    if (Y.contains("children")) CHECKSYMBOLS(Y["children"], &Y, WHERE);
+  }
+}
+
+// An editor sees a program at every length while it is typed: prefixes of
+// the examples, cut every few bytes, are answered, with ranges inside the
+// text and an outline whose symbols nest.
+TEST(Session, PrefixesOfProgramsWhileTheyAreTyped) {
+  for (const char* FILE : {"/examples/ROUTINES.PAS", "/examples/RECORDS.PAS", "/tests/programs/SHAPES.PAS"}) {
+    std::ifstream IN(std::string(KESTRIN_SOURCE_DIR) + FILE, std::ios::binary);
+    const std::string TEXT((std::istreambuf_iterator<char>(IN)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(TEXT.empty()) << FILE;
+    SESSION C;
+    START(C);
+    OPEN(C, URI, "");
+    for (std::size_t N = 0; N <= TEXT.size() + 6; N += 7) {
+      const std::string PART = TEXT.substr(0, N);
+      const std::string WHERE = std::string(FILE) + " to " + std::to_string(N);
+      std::vector<json> SENT = NOTIFY(C, "textDocument/didChange", {{"textDocument", {{"uri", URI}, {"version", N + 2}}},
+                                                                 {"contentChanges", {{{"text", PART}}}}});
+      ASSERT_EQ(SENT.size(), 1u) << WHERE;
+      const int LINES = int(std::count(PART.begin(), PART.end(), '\n'));
+      for (const json& D : SENT[0]["params"]["diagnostics"]) {
+        EXPECT_LE(D["range"]["end"]["line"].get<int>(), LINES) << WHERE;
+        EXPECT_TRUE(WITHIN(D["range"], D["range"])) << WHERE;
+      }
+      CHECKSYMBOLS(REQUEST(C, "textDocument/documentSymbol", {{"textDocument", {{"uri", URI}}}})["result"], nullptr, WHERE);
+      const std::size_t NL = PART.rfind('\n');
+      const int END = int(PART.size() - (NL == std::string::npos ? 0 : NL + 1));
+      json ITEMS = REQUEST(C, "textDocument/completion", POSITIONPARAMS(URI, LINES, END))["result"]["items"];
+      std::size_t WORD = PART.find_last_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+      if (WORD == std::string::npos || PART[WORD] != '.') {
+        EXPECT_GE(ITEMS.size(), 32u) << WHERE;  // at least the reserved words; behind "X." the fields
+      }
+    }
+  }
+}
+
+// While the program is unfinished, its names are complete as far as they go.
+TEST(Session, AnUnfinishedProgramsNamesHaveTheirTypes) {
+  SESSION C;
+  START(C);
+  OPEN(C, URI, "PROGRAM T;\nVAR I: INTEGER;\nPROCEDURE P;\n  VAR L: CHAR;\nBEGIN\n  L := ");
+  std::map<std::string, std::string> ITEMS = COMPLETE(C, 5, 7);
+  EXPECT_EQ(ITEMS["I"], "VAR I: INTEGER");
+  EXPECT_EQ(ITEMS["L"], "VAR L: CHAR");
+  EXPECT_NE(HOVERTEXT(C, 5, 2).find("VAR L: CHAR"), std::string::npos);
+  json SYMBOLS = REQUEST(C, "textDocument/documentSymbol", {{"textDocument", {{"uri", URI}}}})["result"];
+  EXPECT_EQ(OUTLINE(SYMBOLS), "I, P(L)");
 }
 
 }  // namespace
