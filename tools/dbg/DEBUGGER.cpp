@@ -659,6 +659,24 @@ std::vector<std::string> COMMANDNAMES() {
   return N;
 }
 
+std::vector<std::string> COMPLETIONS(const SESSION& S, const std::string& PREFIX, bool FIRSTWORD) {
+  std::vector<std::string> WORDS;
+  if (FIRSTWORD) {
+    std::string P = LOWER(PREFIX);
+    for (const std::string& N : COMMANDNAMES())
+      if (N.compare(0, P.size(), P) == 0) WORDS.push_back(N);
+    return WORDS;
+  }
+  std::string P = SL::COMPILERNAME(PREFIX);
+  for (const MAPDECL& D : S.P.MAP.DECLS)
+    if (D.LEVEL > 0 && D.KLASS != MAPCLASS::TYPE && D.KLASS != MAPCLASS::FIELD &&
+        D.NAME.compare(0, P.size(), P) == 0)
+      WORDS.push_back(D.NAME);
+  std::sort(WORDS.begin(), WORDS.end());
+  WORDS.erase(std::unique(WORDS.begin(), WORDS.end()), WORDS.end());
+  return WORDS;
+}
+
 bool OPENSESSION(SESSION& S, const std::string& NAME, const std::string& TEXT, std::ostream& ERR) {
   std::vector<std::string> PROBLEMS;
   switch (SL::BUILD(NAME, TEXT, S.P, PROBLEMS)) {

@@ -68,4 +68,9 @@ bool EXECUTE(SESSION& S, const std::string& LINE, std::ostream& OUT);
 // The names of the commands, for completion and for "help".
 std::vector<std::string> COMMANDNAMES();
 
+// The words that may complete PREFIX at the start of a command line
+// (FIRSTWORD: the commands), or behind it: the program's routines and
+// the names of its variables and constants.
+std::vector<std::string> COMPLETIONS(const SESSION& S, const std::string& PREFIX, bool FIRSTWORD);
+
 }  // namespace KESTRIN::DBG

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -42,6 +43,7 @@ const CLI::TOOL TOOL = {
 const char* const PROMPT = "(kestrin-dbg) ";
 
 volatile std::sig_atomic_t INTERRUPTED = 0;
+D::SESSION* COMPLETING = nullptr;  // the session whose names the tab key completes
 void INTERRUPT(int) { INTERRUPTED = 1; }
 
 // The commands of FILE, each echoed after the prompt; false after quit.
@@ -56,6 +58,23 @@ bool SCRIPT(D::SESSION& S, const std::string& TEXT) {
   }
   return true;
 }
+
+#ifdef KESTRIN_HAVE_LIBEDIT
+// The tab key: commands at the start of the line, the program's names behind.
+char* NEXTCOMPLETION(const char* TEXT, int STATE) {
+  static std::vector<std::string> WORDS;
+  static size_t AT = 0;
+  if (STATE == 0) {
+    bool FIRST = std::string(rl_line_buffer, size_t(rl_point)).find_first_not_of(" \t") ==
+                 size_t(rl_point) - std::strlen(TEXT);
+    WORDS = D::COMPLETIONS(*COMPLETING, TEXT, FIRST);
+    AT = 0;
+  }
+  return AT < WORDS.size() ? strdup(WORDS[AT++].c_str()) : nullptr;
+}
+
+char** COMPLETE(const char* TEXT, int, int) { return rl_completion_matches(TEXT, NEXTCOMPLETION); }
+#endif
 
 // One line typed at the prompt; false at the end of the input.
 bool READLINE(std::string& LINE) {
@@ -74,6 +93,10 @@ bool READLINE(std::string& LINE) {
 }
 
 void INTERACTIVE(D::SESSION& S) {
+#ifdef KESTRIN_HAVE_LIBEDIT
+  COMPLETING = &S;
+  rl_attempted_completion_function = COMPLETE;
+#endif
   std::string LAST;
   for (std::string LINE; READLINE(LINE);) {
     // an empty line does the last command again, as in gdb

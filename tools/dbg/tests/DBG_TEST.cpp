@@ -135,8 +135,11 @@ TEST(Terminal, AnInteractiveSession) {
     return false;
   };
   EXPECT_TRUE(WAITFOR("(kestrin-dbg)")) << SCREEN();
-  KEYS("'break DIVIDE' Enter");
-  EXPECT_TRUE(WAITFOR("Breakpoint 1 at")) << SCREEN();
+  if (KESTRIN_DBG_LINEEDITING)
+    KEYS("'bre' Tab 'DIV' Tab Enter");  // the command and the routine completed
+  else
+    KEYS("'break DIVIDE' Enter");
+  EXPECT_TRUE(WAITFOR("(kestrin-dbg) break DIVIDE\nBreakpoint 1 at")) << SCREEN();
   KEYS("run Enter");
   EXPECT_TRUE(WAITFOR("Breakpoint 1, DIVIDE (A=10, B=2) at NILP.PAS:6")) << SCREEN();
   KEYS("'print A' Enter");
