@@ -54,6 +54,7 @@ class Session : public testing::TestWithParam<const char*> {};
 // parameters, display, watch, set var. FACT: recursion, temporary
 // breakpoints, until, list, the program's input from a file. MISTAKES:
 // commands and designators that are wrong, and commands at the wrong time.
+// VALUES: the notation of every kind of value, and values set var refuses.
 TEST_P(Session, TranscriptAsRecorded) {
   std::string NAME = GetParam();
   RAN R = SHELL(SESSIONS, DBG + " --batch -x " + NAME + ".x " + NAME + ".PAS");
@@ -64,7 +65,7 @@ TEST_P(Session, TranscriptAsRecorded) {
   EXPECT_EQ(R.OUT, READ(EXPECT)) << "differs from " << EXPECT;
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, Session, testing::Values("NILP", "DATA", "FACT", "MISTAKES"));
+INSTANTIATE_TEST_SUITE_P(Scripts, Session, testing::Values("NILP", "DATA", "FACT", "MISTAKES", "VALUES"));
 
 TEST(CommandLine, SourcesThatCannotBeDebugged) {
   std::string F = testing::TempDir() + "/kestrin-dbg-cl";

@@ -1,0 +1,23 @@
+PROGRAM VALS;
+CONST GREETING = 'HELLO'; LIMIT = 100;
+TYPE DAY = (MON, TUE, WED, THU, FRI, SAT, SUN);
+     WEEKEND = SAT..SUN;
+     LETTER = 'A'..'Z';
+     SHAPE = RECORD ID: CHAR;
+       CASE ROUND: BOOLEAN OF
+         TRUE: (R: INTEGER);
+         FALSE: (W, H: CHAR)
+     END;
+     INNER = RECORD X, Y: INTEGER END;
+     OUTER = RECORD P: INNER; TAGS: SET OF DAY END;
+VAR D: DAY; E: WEEKEND; L: LETTER; C, Q: CHAR;
+    BIG: ARRAY [1..150] OF INTEGER; S: SHAPE; O: OUTER;
+    N: INTEGER; NEG: -10..10; T: ARRAY [1..3] OF CHAR;
+BEGIN
+  D := WED; E := SUN; L := 'Q'; C := CHR(7); Q := '''';
+  BIG[150] := 5;
+  S.ID := 'S'; S.ROUND := TRUE; S.R := 300;
+  O.P.X := 1; O.P.Y := -2; O.TAGS := [MON, WED, THU, FRI];
+  N := -32768; NEG := -10; T := 'A''B';
+  WRITELN(N)
+END.
