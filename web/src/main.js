@@ -213,7 +213,7 @@ function run(view) {
     setRunStatus('The program has errors: correct them, then run it.', 'error');
     return;
   }
-  const steps = Number($('steps').value);
+  const steps = Number($('steps').value); // empty or 0: no limit
   running = true;
   $('run').disabled = true;
   $('stop').disabled = false;

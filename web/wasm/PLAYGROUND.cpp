@@ -69,8 +69,9 @@ std::string TOJSON(const JSON& J) {
 }
 
 // An output stream that hands what the program writes to the page as it
-// comes, as bytes (a character's bytes may fall into two pieces): at a line end at most every 50 ms, and whenever 64 KiB are
-// waiting, so that a long run shows its output while it goes on.
+// comes: at a line end at most every 50 ms, and whenever 64 KiB are
+// waiting, so that a long run shows its output while it goes on. The
+// pieces are bytes; a character's bytes may fall into two of them.
 struct LIVEOUTPUT : std::streambuf {
   std::string PENDING;
   double LAST = 0;
