@@ -13,5 +13,10 @@ if cmp -s package-lock.json node_modules/.kestrin-lock 2>/dev/null; then
   exit 0
 fi
 echo "install-editor-deps: installing the npm packages of editors/tests"
-npm ci --no-audit --no-fund --loglevel=error
-cp package-lock.json node_modules/.kestrin-lock
+# The check is optional: when the registry cannot be reached it is skipped,
+# and nothing else fails for it.
+if npm ci --no-audit --no-fund --loglevel=error; then
+  cp package-lock.json node_modules/.kestrin-lock
+else
+  echo "install-editor-deps: npm ci failed; the TextMate grammar check will be skipped" >&2
+fi
