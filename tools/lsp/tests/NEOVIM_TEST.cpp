@@ -26,7 +26,8 @@ struct NVIMRUN {
 
 // Opens SOURCE as FOLDER/T.PAS in Neovim; QUESTIONS are [method, line,
 // character] triples; FIXLINE (from 0) is then replaced by FIX.
-NVIMRUN RUNNVIM(const std::string& SOURCE, const json& QUESTIONS, int FIXLINE, const std::string& FIX) {
+NVIMRUN RUNNVIM(const std::string& SOURCE, const json& QUESTIONS, int FIXLINE, const std::string& FIX,
+                const json& SYNTAXAT) {
   FS::path DIR = FS::temp_directory_path() / ("kestrin-nvim-" + std::to_string(getpid()));
   FS::remove_all(DIR);
   FS::create_directories(DIR);
@@ -36,6 +37,7 @@ NVIMRUN RUNNVIM(const std::string& SOURCE, const json& QUESTIONS, int FIXLINE, c
   setenv("KESTRIN_NVIM_QUESTIONS", QUESTIONS.dump().c_str(), 1);
   setenv("KESTRIN_NVIM_FIXLINE", std::to_string(FIXLINE).c_str(), 1);
   setenv("KESTRIN_NVIM_FIX", FIX.c_str(), 1);
+  setenv("KESTRIN_NVIM_SYNTAX", SYNTAXAT.dump().c_str(), 1);
   // Neovim's own files (the client's log, state) go to the folder too.
   const std::string HOME = "XDG_CACHE_HOME='" + DIR.string() + "' XDG_STATE_HOME='" + DIR.string() +
                            "' XDG_DATA_HOME='" + DIR.string() + "' XDG_CONFIG_HOME='" + DIR.string() + "'";
@@ -67,11 +69,17 @@ TEST(Neovim, ShowsDiagnosticsAndClearsThemWhenFixed) {
                       json::array({{"textDocument/hover", 1, 8},
                                    {"textDocument/hover", 2, 14},
                                    {"textDocument/definition", 2, 14}}),
-                      1, "VAR I: INTEGER; J: INTEGER; K: CHAR;");
+                      1, "VAR I: INTEGER; J: INTEGER; K: CHAR;",
+                      json::array({{1, 1}, {2, 3}, {2, 8}, {3, 1}, {3, 20}, {3, 21}, {4, 1}}));
   ASSERT_EQ(R.STATUS, 0);
   ASSERT_TRUE(R.RESULT.is_object());
   const json& OUT = R.RESULT;
   EXPECT_EQ(OUT["filetype"], "kestrin");
+  EXPECT_EQ(OUT["syntax"], "kestrin");
+  EXPECT_EQ(OUT["errmsg"], "");
+  // PROGRAM, VAR, INTEGR (a name), BEGIN, the string's quote and letter, END
+  EXPECT_EQ(OUT["groups"], json::array({"kestrinDeclaration", "kestrinDeclaration", "", "kestrinStatement",
+                                        "kestrinString", "kestrinString", "kestrinStatement"}));
   EXPECT_EQ(OUT["clients"], 1);
   ASSERT_EQ(OUT["waited"], true);
   ASSERT_EQ(OUT["diagnostics"].size(), 2u) << OUT;

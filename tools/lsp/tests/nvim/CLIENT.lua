@@ -2,9 +2,16 @@
 -- Kestrin source with errors, the server started by editors/nvim/kestrin.lua.
 -- It waits for the diagnostics, asks for hover and definition, fixes the
 -- source, waits for the diagnostics to clear, and writes what it saw as JSON
--- to the file $KESTRIN_NVIM_RESULT; then quits.
+-- to the file $KESTRIN_NVIM_RESULT, with the syntax groups it finds; then
+-- quits.
 local buf = vim.api.nvim_get_current_buf()
-local out = { filetype = vim.bo[buf].filetype }
+local out = { filetype = vim.bo[buf].filetype, syntax = vim.b.current_syntax, errmsg = vim.v.errmsg }
+
+-- The syntax group at each [line, column] (from 1) of $KESTRIN_NVIM_SYNTAX.
+out.groups = {}
+for _, p in ipairs(vim.fn.json_decode(os.getenv('KESTRIN_NVIM_SYNTAX') or '[]')) do
+  table.insert(out.groups, vim.fn.synIDattr(vim.fn.synID(p[1], p[2], 1), 'name'))
+end
 
 local function diagnostics()
   local list = {}
