@@ -345,7 +345,9 @@ TEST(SourceMap, ForwardRoutinesAndNesting) {
 }
 
 TEST(SourceMap, NamesOfBlocksTheSourceEndedInKeepTheirAttributes) {
-  SOURCEMAP M = MAPOF("PROGRAM T;\nVAR I: INTEGER;\nPROCEDURE P;\n  VAR L: CHAR;\nBEGIN\n  L := ");
+  SOURCEMAP M = MAPOF("PROGRAM T;\nVAR I: INTEGER;\nPROCEDURE P(VAR N: INTEGER);\n  VAR L: CHAR;\nBEGIN\n  L := ");
+  EXPECT_TRUE(FIND(M, "N")->PARAMETER && FIND(M, "N")->VARPARAM);
+  EXPECT_FALSE(FIND(M, "L")->PARAMETER);
   for (const char* NAME : {"I", "L"}) {
     const MAPDECL* D = FIND(M, NAME);
     ASSERT_TRUE(D) << NAME;

@@ -381,7 +381,14 @@ void MAPBODYEND(CTP FPROCP) {
 // every keystroke while the program is being written.
 void MAPSOURCEENDED() {
   for (const std::vector<OPENDECL>& LIST : C.OPEN)
-    for (const OPENDECL& O : LIST) COPYATTRIBUTES(CURRENTMAP->DECLS[size_t(O.DECL)], O.ENTRY);
+    for (const OPENDECL& O : LIST) {
+      COPYATTRIBUTES(CURRENTMAP->DECLS[size_t(O.DECL)], O.ENTRY);
+      if (O.ENTRY->KLASS != PROC && O.ENTRY->KLASS != FUNC) continue;
+      for (CTP P = O.ENTRY->NEXT; P; P = P->NEXT) {  // its parameters, as its body's end marks them
+        int D = DECLOF(P);
+        if (D >= 0 && P->KLASS == VARS) CURRENTMAP->DECLS[size_t(D)].PARAMETER = true;
+      }
+    }
 }
 
 void MAPSTATEMENTSTART() {

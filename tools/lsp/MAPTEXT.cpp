@@ -81,7 +81,7 @@ std::string PARAMETERSTEXT(const SOURCEMAP& M, int D) {
   std::string S;
   for (std::size_t I = D + 1; I < M.DECLS.size(); I++) {
     const MAPDECL& P = M.DECLS[I];
-    if (!P.PARAMETER || P.LEVEL != R.LEVEL + 1 || (R.BODY >= 0 && P.ROUTINE != R.BODY)) break;
+    if (!P.PARAMETER || P.LEVEL != R.LEVEL + 1 || (R.BODY >= 0 && P.ROUTINE >= 0 && P.ROUTINE != R.BODY)) break;
     S += S.empty() ? "(" : "; ";
     if (P.VARPARAM) S += "VAR ";
     S += P.NAME;

@@ -243,13 +243,15 @@ TEST(Session, PrefixesOfProgramsWhileTheyAreTyped) {
 TEST(Session, AnUnfinishedProgramsNamesHaveTheirTypes) {
   SESSION C;
   START(C);
-  OPEN(C, URI, "PROGRAM T;\nVAR I: INTEGER;\nPROCEDURE P;\n  VAR L: CHAR;\nBEGIN\n  L := ");
+  OPEN(C, URI, "PROGRAM T;\nVAR I: INTEGER;\nPROCEDURE P(N: INTEGER);\n  VAR L: CHAR;\nBEGIN\n  L := ");
   std::map<std::string, std::string> ITEMS = COMPLETE(C, 5, 7);
   EXPECT_EQ(ITEMS["I"], "VAR I: INTEGER");
   EXPECT_EQ(ITEMS["L"], "VAR L: CHAR");
+  EXPECT_EQ(ITEMS["N"], "N: INTEGER");
+  EXPECT_EQ(ITEMS["P"], "PROCEDURE P(N: INTEGER)");
   EXPECT_NE(HOVERTEXT(C, 5, 2).find("VAR L: CHAR"), std::string::npos);
   json SYMBOLS = REQUEST(C, "textDocument/documentSymbol", {{"textDocument", {{"uri", URI}}}})["result"];
-  EXPECT_EQ(OUTLINE(SYMBOLS), "I, P(L)");
+  EXPECT_EQ(OUTLINE(SYMBOLS), "I, P(N, L)");
 }
 
 }  // namespace
