@@ -8,12 +8,11 @@
 namespace KESTRIN {
 
 namespace {
-const char DIGITS[] = "0123456789ABCDEF";
-
-// the two digits of every byte value
+// the two digits of every byte value, upper-case hexadecimal
 struct HEXTABLE {
   char PAIRS[256][2];
   HEXTABLE() {
+    const char DIGITS[] = "0123456789ABCDEF";
     for (int B = 0; B < 256; B++) {
       PAIRS[B][0] = DIGITS[B >> 4];
       PAIRS[B][1] = DIGITS[B & 15];
@@ -139,9 +138,10 @@ void FORMFIXUPRECORD(char* P, const int (&FIELDS)[4]) {
 
 void HEXOUT(int64_t WORD) {
   SUMCHECK += int32_t(WORD);
-  int BYTE = FIELD8(WORD);
-  PUTCH(OUTPUTFILE, DIGITS[BYTE >> 4]);
-  PUTCH(OUTPUTFILE, DIGITS[BYTE & 15]);
+  char PAIR[2];
+  HEXDIGITS(PAIR, int(WORD));
+  PUTCH(OUTPUTFILE, PAIR[0]);
+  PUTCH(OUTPUTFILE, PAIR[1]);
 }
 
 namespace {
