@@ -2,6 +2,9 @@
 // of forward operands and the records of the object file.
 #pragma once
 
+#include <cassert>
+
+#include "codegen/INSTRUCTIONS.h"
 #include "core/CORE.h"
 
 namespace KESTRIN {
@@ -51,8 +54,12 @@ inline void ADDRGEN(int64_t ADDR) { BYTEGEN2(HIGHBYTE(ADDR), LOWBYTE(ADDR)); }
 // The code address of the next byte to be emitted.
 inline int NEXTADDR() { return IC + ICN; }
 
-// an opcode and its 16-bit operand
-inline void OPADDRGEN(int OP, int64_t ADDR) { BYTEGEN3(OP, HIGHBYTE(ADDR), LOWBYTE(ADDR)); }
+// an opcode and its 16-bit operand; debug builds check the opcode against
+// the instruction table
+inline void OPADDRGEN(int OP, int64_t ADDR) {
+  assert(INSTRUCTIONOF(OP) && INSTRUCTIONOF(OP)->LAYOUT == OPERANDS::WORD);
+  BYTEGEN3(OP, HIGHBYTE(ADDR), LOWBYTE(ADDR));
+}
 
 // UJP, ENT or FOR and its operand FP2; returns the location of the operand,
 // which PLANTADDR fills in when the target is known only later. The

@@ -45,84 +45,28 @@ struct SHAPE {
 };
 
 SHAPE NORMAL(const BYTES& B, int P, int E) {
-  int OP = B[P];
-  if (OP < OPC::LDA1) return {1};
-  if (OP < OPC::LDA2) return {2};
-  if (OP < OPC::MST) return {3};
-  if (OP < OPC::MSTF) return {1, +1};
-  if (OP < OPC::LOD1) return {2, +1};
-  if (OP < OPC::LEQ) return {2};
-  switch (OP) {
-    case OPC::LEQ: case OPC::LES: case OPC::EQU: case OPC::EQUS:
-    case OPC::LDI1: case OPC::LDI2: case OPC::LDI8:
-    case OPC::STI1: case OPC::STI2: case OPC::STI8:
-    case OPC::RET: case OPC::ADI: case OPC::AND: case OPC::DIF: case OPC::DVI:
-    case OPC::INN: case OPC::INT: case OPC::IOR: case OPC::MOD: case OPC::MPI:
-    case OPC::NGI: case OPC::NOT: case OPC::SBI: case OPC::SGS: case OPC::UNI:
-    case OPC::DEC1: case OPC::INC1: case OPC::FRB: case OPC::LDCE:
-      return {1};
-    case OPC::FOR: case OPC::LEQM: case OPC::LESM: case OPC::EQUM:
-    case OPC::LDCIW: case OPC::LDCN: case OPC::FJP: case OPC::UJP:
-    case OPC::DEC: case OPC::INC: case OPC::ENT: case OPC::MOV:
-      return {3};
-    case OPC::XJP: {
+  const INSTRUCTIONDEF* D = INSTRUCTIONOF(B[P]);
+  if (!D || D->SIZED) return {};  // 148, 151, above 193, CXP and CUPS alone
+  switch (D->LAYOUT) {
+    case OPERANDS::CASETABLE: {
       if (P + 5 > E) return {7};
       int LOW = S16(B, P + 1), HIGH = S16(B, P + 3);
       if (HIGH < LOW) return {7, 0, true};
       return {7 + 2 * (HIGH - LOW + 1)};
     }
-    case OPC::LDCS: return {9};
-    case OPC::LCA: return {P + 1 < E ? 2 + B[P + 1] : 2};
-    case OPC::CSP: return {2};
-    case OPC::CUP: return {2, -1};
-    default: return {};  // 148, 151, CXP and CUPS alone, above 193
+    case OPERANDS::STRING: return {P + 1 < E ? 2 + B[P + 1] : 2};
+    default: return {1 + OPERANDLENGTH(D->LAYOUT), D->CALLS};
   }
 }
 
 SHAPE SIZED(const BYTES& B, int P, int E) {
   if (P + 1 >= E) return {};
-  if (B[P + 1] == OPC::CXP) return {4};
-  if (B[P + 1] == OPC::CUPS) return {3, -1};
-  return {};
+  const INSTRUCTIONDEF* D = INSTRUCTIONOF(B[P + 1]);
+  if (!D || !D->SIZED) return {};
+  return {2 + OPERANDLENGTH(D->LAYOUT), D->CALLS};
 }
 
 bool FITS(const SHAPE& S, int P, int E) { return S.LEN > 0 && !S.BAD && P + S.LEN <= E; }
-
-const char* FAMILYNAME(int OP) {
-  static const char* NAMES[] = {"LDCI", "LDA1", "LDA2", "MST", "MSTF",
-                                "LOD1", "LOD2", "STR1", "STR2"};
-  return NAMES[OP / 16];
-}
-
-const char* SINGLENAME(int OP) {
-  switch (OP) {
-    case OPC::LEQ: return "LEQ";   case OPC::FOR: return "FOR";
-    case OPC::LEQM: return "LEQM"; case OPC::LES: return "LES";
-    case OPC::LESM: return "LESM"; case OPC::EQU: return "EQU";
-    case OPC::EQUM: return "EQUM"; case OPC::EQUS: return "EQUS";
-    case OPC::LDI1: return "LDI1"; case OPC::LDI2: return "LDI2";
-    case OPC::LDI8: return "LDI8"; case OPC::STI1: return "STI1";
-    case OPC::STI2: return "STI2"; case OPC::STI8: return "STI8";
-    case OPC::LDCIW: return "LDCIW"; case OPC::RET: return "RET";
-    case OPC::ADI: return "ADI";   case OPC::AND: return "AND";
-    case OPC::DIF: return "DIF";   case OPC::DVI: return "DVI";
-    case OPC::INN: return "INN";   case OPC::INT: return "INT";
-    case OPC::IOR: return "IOR";   case OPC::MOD: return "MOD";
-    case OPC::MPI: return "MPI";   case OPC::NGI: return "NGI";
-    case OPC::NOT: return "NOT";   case OPC::SBI: return "SBI";
-    case OPC::SGS: return "SGS";   case OPC::UNI: return "UNI";
-    case OPC::LDCN: return "LDCN"; case OPC::FJP: return "FJP";
-    case OPC::UJP: return "UJP";   case OPC::DEC: return "DEC";
-    case OPC::INC: return "INC";   case OPC::ENT: return "ENT";
-    case OPC::XJP: return "XJP";   case OPC::MOV: return "MOV";
-    case OPC::DEC1: return "DEC1"; case OPC::INC1: return "INC1";
-    case OPC::LDCS: return "LDCS"; case OPC::CXP: return "CXP";
-    case OPC::LCA: return "LCA";   case OPC::CSP: return "CSP";
-    case OPC::CUP: return "CUP";   case OPC::CUPS: return "CUPS";
-    case OPC::FRB: return "FRB";   case OPC::LDCE: return "LDCE";
-    default: return nullptr;
-  }
-}
 
 // 'AB'#10'C': printable characters quoted, others by their codes.
 std::string QUOTED(const std::string& S) {
@@ -197,58 +141,47 @@ INSTRUCTION MAKE(const BYTES& B, int P, int E, bool SIZEDFORM,
   if (P + S.LEN > E) {
     I.TRUNCATED = true;
     I.LENGTH = E - P;
-    I.MNEMONIC = I.OPCODE < OPC::LEQ ? FAMILYNAME(I.OPCODE) : SINGLENAME(I.OPCODE);
+    I.MNEMONIC = INSTRUCTIONOF(I.OPCODE)->MNEMONIC;
     I.TEXT = I.MNEMONIC + " (cut off)";
     I.NOTE = "its operands run past the end of the code";
     return I;
   }
   const int OP = I.OPCODE;
+  const INSTRUCTIONDEF* D = INSTRUCTIONOF(OP);
+  I.MNEMONIC = D->MNEMONIC;
   if (SIZEDFORM) {
     I.SIZE = B[P];
-    if (OP == OPC::CXP) {
-      I.MNEMONIC = "CXP";
-      I.OPERAND = U16(B, P + 2);
-      I.TEXT = "CXP " + std::to_string(I.OPERAND) + " size=" + std::to_string(I.SIZE);
-    } else {
-      I.MNEMONIC = "CUPS";
-      I.OPERAND = B[P + 2];
-      I.TEXT = "CUPS " + std::to_string(I.OPERAND) + " size=" + std::to_string(I.SIZE) +
-               ROUTINENAME(NAMES, I.OPERAND, I.NOTE);
-    }
+    I.OPERAND = D->LAYOUT == OPERANDS::WORD ? U16(B, P + 2) : B[P + 2];
+    I.TEXT = I.MNEMONIC + " " + std::to_string(I.OPERAND) + " size=" + std::to_string(I.SIZE);
+    if (OP == OPC::CUPS) I.TEXT += ROUTINENAME(NAMES, I.OPERAND, I.NOTE);
     return I;
   }
-  if (OP < OPC::LEQ) {
-    I.MNEMONIC = FAMILYNAME(OP);
+  if (D->FAMILY) {
     if (OP < OPC::LDA1) {
       I.OPERAND = OP;
       I.TEXT = "LDCI " + std::to_string(OP);
       return I;
     }
     I.LEVEL = OP % 16;
-    std::string D = std::to_string(I.LEVEL);
+    std::string LEVEL = std::to_string(I.LEVEL);
     if (OP >= OPC::MST && OP < OPC::MSTF) {
-      I.TEXT = "MST " + D;
+      I.TEXT = "MST " + LEVEL;
     } else if (OP >= OPC::MSTF && OP < OPC::LOD1) {
       I.SIZE = B[P + 1];
-      I.TEXT = "MSTF " + D + " size=" + std::to_string(I.SIZE);
+      I.TEXT = "MSTF " + LEVEL + " size=" + std::to_string(I.SIZE);
     } else {
-      I.OPERAND = OP >= OPC::LDA2 && OP < OPC::MST ? U16(B, P + 1) : B[P + 1];
-      I.TEXT = I.MNEMONIC + " " + D + "," + std::to_string(I.OPERAND);
+      I.OPERAND = D->LAYOUT == OPERANDS::WORD ? U16(B, P + 1) : B[P + 1];
+      I.TEXT = I.MNEMONIC + " " + LEVEL + "," + std::to_string(I.OPERAND);
     }
     return I;
   }
-  I.MNEMONIC = SINGLENAME(OP);
   I.TEXT = I.MNEMONIC;
+  if (D->LAYOUT == OPERANDS::WORD) {
+    I.OPERAND = U16(B, P + 1);
+    I.TEXT += " " + std::to_string(I.OPERAND);
+  }
   switch (OP) {
-    case OPC::FOR: case OPC::FJP: case OPC::UJP:
-    case OPC::LEQM: case OPC::LESM: case OPC::EQUM: case OPC::LDCIW:
-    case OPC::DEC: case OPC::INC: case OPC::ENT: case OPC::MOV:
-      I.OPERAND = U16(B, P + 1);
-      I.TEXT += " " + std::to_string(I.OPERAND);
-      break;
     case OPC::LDCN:
-      I.OPERAND = U16(B, P + 1);
-      I.TEXT += " " + std::to_string(I.OPERAND);
       I.NOTE = "value -" + std::to_string(I.OPERAND);
       break;
     case OPC::XJP:
@@ -397,7 +330,7 @@ DECODED DECODE(const BYTES& B, int S, int E, const std::map<int, std::string>* N
   for (const INSTRUCTION& I : OUT.CODE) STARTS.insert(I.ADDRESS);
   for (INSTRUCTION& I : OUT.CODE) {
     if (I.TRUNCATED || I.SIZE >= 0) continue;
-    if (I.OPCODE != OPC::FJP && I.OPCODE != OPC::UJP && I.OPCODE != OPC::FOR) continue;
+    if (I.OPCODE < 0 || !INSTRUCTIONOF(I.OPCODE)->JUMP) continue;
     if (I.OPERAND < S || I.OPERAND >= E)
       ADDNOTE(I, "target outside this code");
     else if (!STARTS.count(I.OPERAND))
