@@ -14,6 +14,7 @@ namespace KESTRIN::LSP {
 
 struct ANALYSIS {
   std::vector<ERRORS::DIAGNOSTIC> PROBLEMS;
+  long LOWERCASE = -1;  // index in PROBLEMS of the first 399 at a lower-case letter
   SOURCEMAP MAP;
 };
 

@@ -125,9 +125,13 @@ json CAPABILITIES(const SERVER& S) {
 
 json DIAGNOSTICS(const SERVER& S, const DOCUMENT& D) {
   json A = json::array();
-  for (const ERRORS::DIAGNOSTIC& P : D.ANALYSED.PROBLEMS) {
+  for (std::size_t I = 0; I < D.ANALYSED.PROBLEMS.size(); I++) {
+    const ERRORS::DIAGNOSTIC& P = D.ANALYSED.PROBLEMS[I];
     json J = {{"range", RANGE(S, D, P.LINE, P.COL, P.LINE, P.ENDCOL)}, {"severity", 1}, {"source", "kestrin"}};
-    J["message"] = P.NUMBER ? P.TEXT + " [" + std::to_string(P.NUMBER) + "]" : P.TEXT;
+    std::string MESSAGE = P.NUMBER ? P.TEXT + " [" + std::to_string(P.NUMBER) + "]" : P.TEXT;
+    // The first error at a lower-case letter says why, as kestrin-errors does.
+    if ((long)I == D.ANALYSED.LOWERCASE) MESSAGE += std::string("\nnote: ") + ERRORS::LOWERCASENOTE;
+    J["message"] = MESSAGE;
     if (P.NUMBER) J["code"] = P.NUMBER;
     A.push_back(std::move(J));
   }

@@ -239,6 +239,20 @@ TEST(Session, PrefixesOfProgramsWhileTheyAreTyped) {
   }
 }
 
+// A program in lower case: its first error says that sources are upper case.
+TEST(Session, LowerCaseSourceGetsTheNoteOnce) {
+  SESSION C;
+  START(C);
+  std::vector<json> SENT = OPEN(C, URI, "program t;\nbegin\nend.\n");
+  ASSERT_EQ(SENT.size(), 1u);
+  const json& D = SENT[0]["params"]["diagnostics"];
+  ASSERT_GT(D.size(), 1u);
+  int NOTES = 0;
+  for (const json& X : D) NOTES += X["message"].get<std::string>().find("\nnote: sources are upper case") != std::string::npos;
+  EXPECT_EQ(NOTES, 1);
+  EXPECT_NE(D[0]["message"].get<std::string>().find("[399]\nnote: sources are upper case"), std::string::npos) << D[0];
+}
+
 // While the program is unfinished, its names are complete as far as they go.
 TEST(Session, AnUnfinishedProgramsNamesHaveTheirTypes) {
   SESSION C;
