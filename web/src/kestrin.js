@@ -35,8 +35,9 @@ export async function loadKestrin(factory, options = {}) {
   return {
     // Compiles SOURCE (a string or bytes) as the file NAME: the console,
     // listing and object texts as kestrin writes them (bytes when RAW),
-    // the exit status, whether there were errors, the diagnostics, and the
-    // routines and statements of the source map (map).
+    // the exit status, whether there were errors, the names of the listing
+    // and object files, the diagnostics, and the routines and statements of
+    // the source map (map).
     compile(name, source, raw = false) {
       const src = asBytes(source);
       const status = withBytes([asBytes(name), src], ([n, s]) => mod._KWCOMPILE(n, s, src.length));

@@ -36,7 +36,7 @@ function compile(source) {
     result = kestrin.compile(name, source);
   } catch (e) {
     loadKestrin(self.KESTRINWASM).then((k) => (kestrin = k));
-    result = { console: `The compiler stopped: ${e.message}\n`, errors: true, diagnostics: [], object: '' };
+    result = { console: `The compiler stopped: ${e.message}\n`, errors: true, diagnostics: [], listing: '', object: '' };
   }
   const ms = performance.now() - started;
   const previous = last;
@@ -73,8 +73,23 @@ function diagnosticsOf(view, result) {
 }
 
 function showConsole() {
-  $('console').textContent = last.result.console;
+  const r = last.result;
+  $('console').textContent = r.console;
   $('timing').textContent = `compiled in ${last.ms.toFixed(1)} ms`;
+  $('tab-listing').textContent = r.listingName || 'Listing';
+  $('tab-object').textContent = r.objectName || 'Object file';
+  $('listing').textContent = r.listing || '';
+  $('object').textContent = r.object || '';
+}
+
+// The tabs of the code pane: the dump, the listing, the object file.
+function showTab(chosen) {
+  for (const tab of document.querySelectorAll('.tabs [role="tab"]')) {
+    const on = tab === chosen;
+    tab.setAttribute('aria-selected', String(on));
+    $(tab.getAttribute('aria-controls')).hidden = !on;
+  }
+  $('dump-hint').hidden = chosen.id !== 'tab-dump';
 }
 
 // ------------------------------------------------------------ code pane
@@ -156,6 +171,24 @@ const highlightField = StateField.define({
   provide: (f) => EditorView.decorations.from(f),
 });
 
+// The line a run ended on with a runtime error or at the step limit,
+// until the source changes or the next run starts.
+const setRunLine = StateEffect.define();
+const runLineMark = Decoration.line({ class: 'cm-run-error' });
+const runLineField = StateField.define({
+  create: () => Decoration.none,
+  update(value, tr) {
+    if (tr.docChanged) value = Decoration.none;
+    for (const e of tr.effects)
+      if (e.is(setRunLine)) {
+        const n = e.value;
+        value = n && n <= tr.state.doc.lines ? Decoration.set([runLineMark.range(tr.state.doc.line(n).from)]) : Decoration.none;
+      }
+    return value;
+  },
+  provide: (f) => EditorView.decorations.from(f),
+});
+
 let hovered = 0;
 function highlight(view, line, from) {
   if (line === hovered) return;
@@ -204,9 +237,13 @@ function appendOutput(text) {
 
 let runOwners = []; // the places of the compile whose code runs
 
+let runView = null; // the editor, for marking where a run ended
+
 function run(view) {
   const current = compile(view.state.doc.toString());
   runOwners = current.owners;
+  runView = view;
+  view.dispatch({ effects: setRunLine.of(0) });
   $('output').textContent = '';
   outputLength = 0;
   if (current.result.errors || !current.result.object) {
@@ -227,6 +264,10 @@ function finishRun(done) {
   $('stop').disabled = true;
   const where = ` at ${done.address} in ${done.routine || '(no name)'}${lineOf(done.address)}`;
   const steps = `${done.steps.toLocaleString('en')} steps, ${done.ms.toFixed(0)} ms`;
+  if (done.end === 'runtime error' || done.end === 'step limit') {
+    const line = lineAt(runOwners, done.address);
+    if (line) runView.dispatch({ effects: [setRunLine.of(line), EditorView.scrollIntoView(runView.state.doc.line(Math.min(line, runView.state.doc.lines)).from, { y: 'nearest' })] });
+  }
   if (done.end === 'finished') setRunStatus(`Finished: ${steps}.`, 'ok');
   else if (done.end === 'runtime error') setRunStatus(`Runtime error${where}: ${done.message}${callers(done.frames)} (${steps})`, 'error');
   else if (done.end === 'step limit') setRunStatus(`${done.message}${where} (${steps}); raise the step limit to go on.`, 'error');
@@ -330,6 +371,7 @@ async function start() {
       lintGutter(),
       linter((v) => diagnosticsOf(v, compile(v.state.doc.toString()).result), { delay: COMPILE_DELAY }),
       highlightField,
+      runLineField,
       EditorView.domEventHandlers({
         mousemove: (e, v) => {
           const pos = v.posAtCoords({ x: e.clientX, y: e.clientY });
@@ -352,6 +394,7 @@ async function start() {
   });
   $('name').addEventListener('change', () => forceLinting(view));
   $('run').addEventListener('click', () => run(view));
+  for (const tab of document.querySelectorAll('.tabs [role="tab"]')) tab.addEventListener('click', () => showTab(tab));
   $('stop').addEventListener('click', stop);
   $('share').addEventListener('click', () => share(view));
   window.addEventListener('hashchange', () => fromFragment(view));

@@ -177,6 +177,23 @@ await step('source lines stand above their code, and hovering links them both wa
   await shot(page, '04-linked.png');
 });
 
+await step('the listing and the object file are shown as the compiler writes them', async () => {
+  await page.$eval('#name', (e) => (e.value = 'FILES.PAS'));
+  await setDoc(page, 'PROGRAM FILES;\nVAR I: INTEGER;\nBEGIN\n  I := 32770 + J\nEND.\n');
+  await waitConsole(page, 'Compiler errors in FILES.PAS see FILES.err');
+  await page.click('#tab-listing');
+  check((await page.$eval('#tab-listing', (e) => e.textContent)) === 'FILES.err', 'the listing tab is not named FILES.err');
+  const shown = await page.$eval('#listing', (e) => (e.hidden ? null : e.textContent));
+  const written = await page.evaluate(() => window.playground.last.result.listing);
+  check(shown === written && shown.includes('****') && shown.endsWith('Compiler errors in FILES.PAS\n'), `listing: ${JSON.stringify(shown)}`);
+  await page.click('#tab-object');
+  const object = await page.$eval('#object', (e) => (e.hidden ? null : e.textContent));
+  check(object && /^P4/.test(object) && (await page.$eval('#dump', (e) => e.hidden)), `object: ${JSON.stringify(object && object.slice(0, 40))}`);
+  await shot(page, '05-listing.png');
+  await page.click('#tab-dump');
+  check(!(await page.$eval('#dump', (e) => e.hidden)), 'the dump is not shown again');
+});
+
 async function runProgram(p, source, input, steps) {
   await setDoc(p, source);
   await p.$eval('#input', (e) => (e.value = ''));
@@ -200,7 +217,7 @@ await step('a program reads its input and writes its output', async () => {
   await page.waitForFunction(() => document.getElementById('run-status').textContent.startsWith('Finished'), { timeout: 5000 });
   const out = await page.$eval('#output', (e) => e.textContent);
   check(out === 'SUM   60\n', `output: ${JSON.stringify(out)}`);
-  await shot(page, '05-run.png');
+  await shot(page, '06-run.png');
 });
 
 await step('a runtime error is reported with the routine and the chain of calls', async () => {
@@ -209,6 +226,8 @@ await step('a runtime error is reported with the routine and the chain of calls'
   await page.waitForFunction(() => document.getElementById('run-status').textContent.startsWith('Runtime error'), { timeout: 5000 });
   const status = await runStatus(page);
   check(/^Runtime error at \d+ in P \(line 4\): division by zero; called from FAIL at \d+ \(line 5\) /.test(status), `status: ${status}`);
+  const marked = await page.$$eval('.cm-run-error', (l) => l.map((e) => e.textContent));
+  check(marked.length === 1 && marked[0] === 'BEGIN I := 10 DIV N END;', `marked: ${JSON.stringify(marked)}`);
 });
 
 await step('an endless loop ends at the step limit, or when stopped', async () => {
@@ -226,7 +245,7 @@ await step('an endless loop ends at the step limit, or when stopped', async () =
   await page.$eval('#name', (e) => (e.value = 'BUSY.PAS'));
   await setDoc(page, 'PROGRAM BUSY;\nBEGIN END.');
   await waitConsole(page, 'No errors in BUSY.PAS');
-  await shot(page, '06-running.png');
+  await shot(page, '07-running.png');
   await page.click('#stop');
   check((await runStatus(page)) === 'Stopped.', `status after stop: ${await runStatus(page)}`);
   // The page goes on: a run after the stop works.
@@ -247,7 +266,7 @@ await step('a share link gives the same name and source back', async () => {
   check((await docText(other)) === source, 'the shared source differs');
   check((await other.$eval('#name', (e) => e.value)) === 'SHARED.PAS', 'the shared name differs');
   await waitConsole(other, 'No errors in SHARED.PAS');
-  await shot(other, '07-shared.png');
+  await shot(other, '08-shared.png');
   await other.close();
 });
 
@@ -276,7 +295,7 @@ await step('the page fits a phone-sized screen', async () => {
   check(width <= 390, `the page is ${width} px wide`);
   const box = await phone.$eval('#editor', (e) => e.getBoundingClientRect().toJSON());
   check(box.width > 300 && box.height > 200, `editor ${box.width}x${box.height}`);
-  await shot(phone, '08-phone.png');
+  await shot(phone, '09-phone.png');
   await phone.close();
 });
 

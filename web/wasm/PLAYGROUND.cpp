@@ -134,7 +134,8 @@ extern "C" {
 
 // Compiles LENGTH bytes of TEXT as the source file NAME. Leaves the
 // console, listing and object texts, and a JSON text with the exit status,
-// the diagnostics and the routines and statements of the source map (what
+// the names of the two files kestrin would write, the diagnostics and the
+// routines and statements of the source map (what
 // the page needs after every change; KWMAP gives the whole map).
 EMSCRIPTEN_KEEPALIVE int KWCOMPILE(const char* NAME, const char* TEXT, int LENGTH) {
   std::string SOURCE(TEXT, size_t(LENGTH));
@@ -142,8 +143,11 @@ EMSCRIPTEN_KEEPALIVE int KWCOMPILE(const char* NAME, const char* TEXT, int LENGT
   KESTRIN::SOURCEMAP PLACES;
   PLACES.ROUTINES = LASTMAP.ROUTINES;
   PLACES.STATEMENTS = LASTMAP.STATEMENTS;
+  std::string BASE = KESTRIN::ERRORS::BASENAME(NAME);
   JSON J = {{"status", C.STATUS},
             {"errors", C.ERRORS},
+            {"listingName", BASE + ".err"},
+            {"objectName", BASE + ".obp"},
             {"diagnostics", DIAGNOSTICS(C.LISTING, SOURCE)},
             {"map", KESTRIN::SOURCEMAPTOJSON(PLACES)}};
   TEXTS[CONSOLETEXT] = std::move(C.CONSOLE) + C.ERRTEXT;
