@@ -1,6 +1,8 @@
-// The harness is the gate every other test passes through: its object and
-// listing parsers must accept exactly the formats the compiler promises,
-// and reject every deviation.
+// The harness is the gate every other test passes through: the object and
+// listing readers it takes from the tools, with its own checks beside
+// them, must accept exactly the formats the compiler promises and reject
+// every deviation. The records worked out by hand pin the format apart
+// from any reader.
 #include <gtest/gtest.h>
 
 #include "harness/HARNESS.h"

@@ -1,5 +1,6 @@
 #include "harness/HARNESS.h"
 
+#include "LISTING.h"
 #include "objfile/OBJFILE.h"
 
 #include <fcntl.h>
@@ -91,205 +92,77 @@ static void WRITEALL(const std::string& PATH, const std::string& TEXT) {
   if (!OUT) ADD_FAILURE() << "harness: cannot write " << PATH;
 }
 
-// ------------------------------------------------------ object file parser
-
-static int HEXDIGIT(char C) {
-  if (C >= '0' && C <= '9') return C - '0';
-  if (C >= 'A' && C <= 'F') return C - 'A' + 10;
-  return -1;  // lower case is rejected on purpose
-}
-
-// Reads the hex pairs of L from FROM to the end into OUT; false on a
-// character that is not an upper-case hex digit or an odd count.
-static bool HEXPAIRS(const std::string& L, size_t FROM, BYTEVEC& OUT) {
-  if ((L.size() - FROM) % 2 != 0) return false;
-  for (size_t I = FROM; I < L.size(); I += 2) {
-    int H = HEXDIGIT(L[I]), LO = HEXDIGIT(L[I + 1]);
-    if (H < 0 || LO < 0) return false;
-    OUT.push_back(H * 16 + LO);
-  }
-  return true;
-}
+// ------------------------------------------------ object file and listing
+// Both are read by the tools' own readers, so that the tests, the dumper,
+// the runner and kestrin-errors agree on one reading. The harness adds
+// only what the compiler promises beyond what those readers accept.
 
 OBJECTFILE PARSEOBJECT(const std::string& TEXT) {
+  KESTRIN::OBJFILE::OBJECT READ = KESTRIN::OBJFILE::READOBJECT(TEXT);
   OBJECTFILE OBJ;
-  auto PROBLEM = [&OBJ](int LINE, const std::string& WHAT) {
-    OBJ.PROBLEMS.push_back("line " + std::to_string(LINE) + ": " + WHAT);
-  };
-  std::vector<std::string> LS = LINES(TEXT);
-  if (!TEXT.empty() && TEXT.back() != '\n') PROBLEM(int(LS.size()), "no line end after the last record");
-  bool SEENP9 = false;
-  for (size_t IX = 0; IX < LS.size(); ++IX) {
-    const std::string& L = LS[IX];
-    int N = int(IX) + 1;
+  for (const KESTRIN::OBJFILE::PROBLEM& P : READ.PROBLEMS)
+    OBJ.PROBLEMS.push_back("line " + std::to_string(P.LINE) + ": " + P.TEXT);
+  for (const KESTRIN::OBJFILE::RECORD& R : READ.RECORDS) {
+    if (!R.VALID) continue;
     RECORD REC;
-    REC.LINE = N;
-    if (SEENP9) {
-      PROBLEM(N, "record after P9");
-      break;
-    }
-    if (L.find('\r') != std::string::npos) {
-      PROBLEM(N, "carriage return in the record");
-      continue;
-    }
-    REC.TAG = L.substr(0, 2);
-    if (REC.TAG == "P9") {
-      if (L != "P9") PROBLEM(N, "P9 is not alone on its line: \"" + L + "\"");
-      SEENP9 = true;
-      OBJ.RECORDS.push_back(REC);
-      continue;
-    }
-    int SUM = 0;
-    BYTEVEC ALL;
-    if (REC.TAG == "P4") {
-      if (L.size() != 14) {
-        PROBLEM(N, "P4 record is not 14 characters: \"" + L + "\"");
-        continue;
-      }
-      BYTEVEC NUM, CHECK;
-      REC.NAME = L.substr(4, 8);
-      if (!HEXPAIRS(L.substr(0, 4), 2, NUM) || !HEXPAIRS(L.substr(0, 14), 12, CHECK)) {
-        PROBLEM(N, "P4 number or checksum is not upper-case hex: \"" + L + "\"");
-        continue;
-      }
-      for (char C : REC.NAME) {
-        bool OK = (C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9') || C == ' ';
-        if (!OK) PROBLEM(N, "P4 name holds a character other than A-Z, 0-9, blank");
-        SUM += (unsigned char)C;
-      }
-      REC.FIELDS = NUM;
-      SUM += NUM[0];
-      if ((SUM + CHECK[0]) % 256 != 255) PROBLEM(N, "P4 checksum wrong: \"" + L + "\"");
-      ROUTINE RT;
-      RT.NUMBER = NUM[0];
-      RT.NAME = REC.NAME;
-      RT.START = OBJ.IMAGE.size();
-      OBJ.ROUTINES.push_back(RT);
-      OBJ.RECORDS.push_back(REC);
-      continue;
-    }
-    if (REC.TAG != "P1" && REC.TAG != "P2") {
-      PROBLEM(N, "unknown record \"" + L + "\"");
-      continue;
-    }
-    if (L.size() < 2 || !HEXPAIRS(L, 2, ALL)) {
-      PROBLEM(N, "fields are not pairs of upper-case hex digits: \"" + L + "\"");
-      continue;
-    }
-    if (ALL.size() < 2) {
-      PROBLEM(N, "record too short: \"" + L + "\"");
-      continue;
-    }
-    for (size_t I = 0; I + 1 < ALL.size(); ++I) SUM += ALL[I];
-    if ((SUM + ALL.back()) % 256 != 255) PROBLEM(N, "checksum wrong: \"" + L + "\"");
-    REC.FIELDS.assign(ALL.begin(), ALL.end() - 1);
-    if (REC.TAG == "P1") {
-      int COUNT = REC.FIELDS[0];
-      int NBYTES = int(REC.FIELDS.size()) - 1;
-      if (COUNT != NBYTES + 1) PROBLEM(N, "P1 count field does not match its bytes: \"" + L + "\"");
-      if (NBYTES < 1 || NBYTES > 30) PROBLEM(N, "P1 holds " + std::to_string(NBYTES) + " bytes");
-      if (OBJ.ROUTINES.empty()) PROBLEM(N, "code before any P4 routine header");
-      OBJ.IMAGE.insert(OBJ.IMAGE.end(), REC.FIELDS.begin() + 1, REC.FIELDS.end());
-    } else {
-      OBJ.P2COUNT++;
-      if (REC.FIELDS.size() != 4) {
-        PROBLEM(N, "P2 record does not hold 4 fields: \"" + L + "\"");
-        continue;
-      }
-      size_t LOC = size_t(REC.FIELDS[0]) * 256 + size_t(REC.FIELDS[1]);
-      if (LOC + 1 >= OBJ.IMAGE.size()) {
-        PROBLEM(N, "P2 patches address " + std::to_string(LOC) + " not yet loaded (image has " +
-                       std::to_string(OBJ.IMAGE.size()) + " bytes)");
-        continue;
-      }
-      OBJ.IMAGE[LOC] = REC.FIELDS[2];
-      OBJ.IMAGE[LOC + 1] = REC.FIELDS[3];
-    }
+    REC.LINE = R.LINE;
+    REC.TAG = std::string("P") + R.TAG;
+    REC.FIELDS = R.FIELDS;
+    REC.NAME = R.NAME;
     OBJ.RECORDS.push_back(REC);
   }
-  if (!SEENP9) PROBLEM(int(LS.size()), "no P9 end record");
-  for (size_t I = 0; I < OBJ.ROUTINES.size(); ++I) {
-    size_t END = I + 1 < OBJ.ROUTINES.size() ? OBJ.ROUTINES[I + 1].START : OBJ.IMAGE.size();
-    OBJ.ROUTINES[I].CODE.assign(OBJ.IMAGE.begin() + long(OBJ.ROUTINES[I].START),
-                                OBJ.IMAGE.begin() + long(END));
+  OBJ.IMAGE.assign(READ.IMAGE.begin(), READ.IMAGE.end());
+  OBJ.P2COUNT = int(READ.FIXUPS.size());
+  for (const KESTRIN::OBJFILE::ROUTINE& R : READ.ROUTINES) {
+    ROUTINE RT;
+    RT.NUMBER = R.NUMBER;
+    RT.NAME = R.NAME;
+    RT.START = size_t(R.START);
+    RT.CODE.assign(OBJ.IMAGE.begin() + R.START, OBJ.IMAGE.begin() + R.END);
+    OBJ.ROUTINES.push_back(RT);
   }
   return OBJ;
 }
 
-// ---------------------------------------------------------- listing parser
-
-static bool PARSEMARKS(const std::string& L, std::vector<MARK>& OUT) {
-  if (L.compare(0, 4, "****") != 0) return false;
-  size_t I = 4;
-  int LASTPOS = -1;
-  while (I < L.size()) {
-    while (I < L.size() && L[I] == ' ') ++I;
-    if (I >= L.size()) return false;  // trailing blanks are never written
-    int POS;
-    if (L[I] == '^') {
-      POS = int(I) - 3;
-    } else if (L[I] == ',' && LASTPOS >= 0) {
-      POS = LASTPOS;
-    } else {
-      return false;
-    }
-    ++I;
-    if (I >= L.size() || L[I] < '1' || L[I] > '9') return false;
-    int V = 0;
-    while (I < L.size() && L[I] >= '0' && L[I] <= '9') V = V * 10 + (L[I++] - '0');
-    if (V > 401) return false;
-    OUT.push_back({POS, V});
-    LASTPOS = POS;
-  }
-  return !OUT.empty() && OUT.size() <= 10;
+namespace {
+// What the compiler promises of a mark line beyond the reader: no blank at
+// its end, numbers without leading zeros up to 401, at most ten marks.
+std::string MARKLINEFAULT(const std::string& L, const std::vector<MARK>& MARKS) {
+  if (!L.empty() && L.back() == ' ') return "a blank at the end of a mark line";
+  for (size_t I = 1; I < L.size(); I++)
+    if (L[I] == '0' && (L[I - 1] == '^' || L[I - 1] == ',')) return "a number with a leading zero";
+  if (MARKS.size() > 10) return "more than ten marks";
+  for (const MARK& M : MARKS)
+    if (M.NMR > 401) return "error number " + std::to_string(M.NMR);
+  return "";
 }
+}  // namespace
 
 LISTINGFILE PARSELISTING(const std::string& TEXT) {
   LISTINGFILE LST;
+  std::vector<std::string> LS = LINES(TEXT);
   auto PROBLEM = [&LST](size_t LINE, const std::string& WHAT) {
     LST.PROBLEMS.push_back("line " + std::to_string(LINE) + ": " + WHAT);
   };
-  std::vector<std::string> LS = LINES(TEXT);
   if (TEXT.empty() || TEXT.back() != '\n') PROBLEM(LS.size(), "listing does not end with a line end");
-  if (LS.empty()) {
-    PROBLEM(0, "listing is empty");
+  KESTRIN::ERRORS::LISTING READ = KESTRIN::ERRORS::READLISTING(TEXT);
+  if (!READ.PROBLEM.empty()) {
+    LST.PROBLEMS.push_back(READ.PROBLEM);
     return LST;
   }
   LST.SUMMARY = LS.back();
-  if (LST.SUMMARY.rfind("No errors in ", 0) != 0 && LST.SUMMARY.rfind("Compiler errors in ", 0) != 0)
-    PROBLEM(LS.size(), "last line is no summary: \"" + LST.SUMMARY + "\"");
-  size_t I = 0;
-  while (I + 1 < LS.size()) {
-    if (!LS[I].empty()) {
-      PROBLEM(I + 1, "an error report must start with an empty line");
-      return LST;
-    }
-    if (I + 3 >= LS.size()) {
-      PROBLEM(I + 1, "incomplete error report");
-      return LST;
-    }
-    const std::string& SRC = LS[I + 1];
+  for (size_t I = 0; I < READ.REPORTS.size(); I++) {
+    const KESTRIN::ERRORS::REPORT& R = READ.REPORTS[I];
     REPORT REP;
-    size_t J = 1;
-    while (J < SRC.size() && SRC[J] == ' ') ++J;
-    size_t DIGITS = J;
-    while (J < SRC.size() && SRC[J] >= '0' && SRC[J] <= '9') ++J;
-    bool NUMBEROK = SRC.size() > 0 && SRC[0] == ' ' && J > DIGITS && J < SRC.size() &&
-                    SRC[J] == ' ' && (J == 5 || (J > 5 && DIGITS == 1));
-    if (!NUMBEROK) {
-      PROBLEM(I + 2, "line number is not \" \" + 4 columns + \" \": \"" + SRC + "\"");
-      return LST;
-    }
-    REP.LINE = std::stoi(SRC.substr(DIGITS, J - DIGITS));
-    REP.TEXT = SRC.substr(J + 1);
-    if (REP.TEXT.empty() || REP.TEXT.size() > 120)
-      PROBLEM(I + 2, "source copy holds " + std::to_string(REP.TEXT.size()) + " characters");
-    if (!PARSEMARKS(LS[I + 2], REP.MARKS)) {
-      PROBLEM(I + 3, "malformed mark line: \"" + LS[I + 2] + "\"");
-      return LST;
-    }
+    REP.LINE = int(R.LINE);
+    REP.TEXT = R.TEXT;
+    for (const KESTRIN::ERRORS::MARK& M : R.MARKS) REP.MARKS.push_back({int(M.POS), M.NMR});
+    // Report I stands on lines 3 I + 1 .. 3 I + 3 of the listing.
+    if (REP.TEXT.size() > 120)
+      PROBLEM(3 * I + 2, "source copy holds " + std::to_string(REP.TEXT.size()) + " characters");
+    std::string FAULT = MARKLINEFAULT(LS[3 * I + 2], REP.MARKS);
+    if (!FAULT.empty()) PROBLEM(3 * I + 3, FAULT + ": \"" + LS[3 * I + 2] + "\"");
     LST.REPORTS.push_back(REP);
-    I += 3;
   }
   return LST;
 }

@@ -51,7 +51,8 @@ struct OBJECTFILE {
   int P2COUNT = 0;
 };
 
-// Parses TEXT strictly; never fails the test by itself.
+// Reads TEXT with the object file reader of the tools (strict on every
+// field); never fails the test by itself.
 OBJECTFILE PARSEOBJECT(const std::string& TEXT);
 
 // One error report of the listing: line number as listed, the source text
@@ -72,7 +73,11 @@ struct LISTINGFILE {
   std::string SUMMARY;  // the last line
 };
 
-// Parses TEXT strictly (layout of reports and the final summary line).
+// Reads TEXT with the listing reader of the tools (layout of reports and
+// the final summary line), and checks what the compiler promises beyond
+// it: a final line end, source copies of at most 120 characters, mark
+// lines without a blank at the end, at most ten numbers up to 401
+// without leading zeros.
 LISTINGFILE PARSELISTING(const std::string& TEXT);
 
 enum class VIA { INPROCESS, EXECUTABLE };
