@@ -200,7 +200,7 @@ void GO(SESSION& S, MODE HOW, std::ostream& OUT, int UNTILLINE = 0) {
   bool HEADER = SL::ROUTINEOF(S.P.MAP, RUN::REGISTERSOF(M).PC) != ROUTINEBEFORE || HOW == MODE::CONTINUE ||
                 RUN::DEPTHOF(M) != DEPTH;
   if (W.INTERRUPTED) {
-    OUT << "Program interrupted.\n";
+    OUT << "\nProgram interrupted.\n";
     HEADER = true;
   } else if (W.WATCH >= 0 && W.LEFTSCOPE) {
     OUT << "Watchpoint " << S.WATCHES[size_t(W.WATCH)].NUMBER
@@ -253,7 +253,8 @@ void BREAK(SESSION& S, const std::string& ARG, bool TEMPORARY, std::ostream& OUT
   size_t COLON = T.rfind(':');
   if (COLON != std::string::npos) {
     std::string FILE = T.substr(0, COLON);
-    if (FILE != S.P.NAME) {
+    auto BASE = [](const std::string& N) { return N.substr(N.rfind('/') + 1); };
+    if (FILE != S.P.NAME && BASE(FILE) != BASE(S.P.NAME)) {
       OUT << "No source file named " << FILE << ".\n";
       return;
     }

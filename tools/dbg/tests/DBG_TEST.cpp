@@ -155,4 +155,37 @@ TEST(Terminal, AnInteractiveSession) {
   std::system((TMUX + " kill-server 2>/dev/null").c_str());
 }
 
+// A program that does not end, stopped with Ctrl-C and looked at.
+TEST(Terminal, AnInterruptStopsTheProgram) {
+  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is missing";
+  std::string F = testing::TempDir() + "/kestrin-dbg-int-" + std::to_string(getpid());
+  std::filesystem::create_directories(F);
+  std::ofstream(F + "/LOOP.PAS") << "PROGRAM L; VAR I: INTEGER;\nBEGIN\n  WHILE TRUE DO I := 1 - I\nEND.\n";
+  std::string NAME = "kestrin-dbg-int-" + std::to_string(getpid());
+  std::string TMUX = "tmux -L " + NAME;
+  ASSERT_EQ(std::system((TMUX + " new-session -d -s " + NAME + " -x 100 -y 40 -c '" + F + "' '" + DBG +
+                         " LOOP.PAS; sleep 30'").c_str()),
+            0);
+  auto SCREEN = [&] {
+    std::system((TMUX + " capture-pane -p -t " + NAME + " > '" + F + "/screen'").c_str());
+    return READ(F + "/screen");
+  };
+  auto WAITFOR = [&](const std::string& TEXT) {
+    for (int I = 0; I < 100; I++) {
+      if (SCREEN().find(TEXT) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  };
+  EXPECT_TRUE(WAITFOR("(kestrin-dbg)")) << SCREEN();
+  std::system((TMUX + " send-keys -t " + NAME + " run Enter").c_str());
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::system((TMUX + " send-keys -t " + NAME + " C-c").c_str());
+  EXPECT_TRUE(WAITFOR("^C\nProgram interrupted.\nL () at LOOP.PAS:3\n3")) << SCREEN();
+  std::system((TMUX + " send-keys -t " + NAME + " 'print I' Enter").c_str());
+  EXPECT_TRUE(WAITFOR("(kestrin-dbg) print I\nI = ")) << SCREEN();
+  std::system((TMUX + " kill-server 2>/dev/null").c_str());
+  std::filesystem::remove_all(F);
+}
+
 }  // namespace
