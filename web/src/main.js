@@ -118,40 +118,45 @@ function lineAt(owners, address) {
   return lo > 0 ? owners[lo - 1].line : 0;
 }
 
+// The dump as rows in blocks of BLOCKROWS; a block out of sight is not
+// laid out (content-visibility), so a dump of tens of thousands of rows
+// costs no more to show than the part on the screen.
+const BLOCKROWS = 200;
+
 function showDump() {
-  const pane = $('dump');
   const lines = last.dump;
   const statements = last.owners;
   const sourceLines = last.source.split(/\r\n|\r|\n/);
-  const parts = [];
+  const rows = [];
   let next = 0; // the next statement to place
   let owner = 0; // source line of the current instruction, 0 for none
   let shownLine = 0;
   for (const { text, address } of lines) {
     if (address < 0) {
       if (!text.startsWith(' ')) owner = shownLine = 0; // a heading between routines
-      parts.push(row('heading', text, 0));
+      rows.push(row('heading', text, 0));
       continue;
     }
     while (next < statements.length && statements[next].address <= address) {
       owner = statements[next].line;
       if (statements[next].address === address && owner !== shownLine) {
-        parts.push(row('source', `${String(owner).padStart(5)}  ${sourceLines[owner - 1] ?? ''}`, owner));
+        rows.push(row('source', `${String(owner).padStart(5)}  ${sourceLines[owner - 1] ?? ''}`, owner));
         shownLine = owner;
       }
       next++;
     }
-    parts.push(row('code', text, owner));
+    rows.push(row('code', text, owner));
   }
-  pane.replaceChildren(...parts);
+  let html = '';
+  for (let i = 0; i < rows.length; i += BLOCKROWS)
+    html += `<div class="block" style="contain-intrinsic-size: auto ${Math.min(BLOCKROWS, rows.length - i) * 18}px">${rows.slice(i, i + BLOCKROWS).join('')}</div>`;
+  $('dump').innerHTML = html;
 }
 
+const escapes = { '&': '&amp;', '<': '&lt;', '>': '&gt;' };
 function row(kind, text, line) {
-  const div = document.createElement('div');
-  div.className = kind;
-  div.textContent = text || '\u00a0';
-  if (line) div.dataset.line = line;
-  return div;
+  const shown = text ? text.replace(/[&<>]/g, (c) => escapes[c]) : '&nbsp;';
+  return `<div class="${kind}"${line ? ` data-line="${line}"` : ''}>${shown}</div>`;
 }
 
 // -------------------------------------------------------------- hovering
@@ -202,8 +207,9 @@ function highlight(view, line, from) {
   if (from === 'editor' && rows.length) scrollWithin($('dump'), rows[0]);
 }
 
+// Scrolls PANE so that EL, a row inside it, is in sight.
 function scrollWithin(pane, el) {
-  const top = el.offsetTop - pane.offsetTop;
+  const top = el.getBoundingClientRect().top - pane.getBoundingClientRect().top + pane.scrollTop;
   if (top < pane.scrollTop || top > pane.scrollTop + pane.clientHeight - el.offsetHeight)
     pane.scrollTop = top - pane.clientHeight / 3;
 }

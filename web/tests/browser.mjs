@@ -148,7 +148,7 @@ await step('a typed error is marked at its symbol, and clears when mended', asyn
 });
 
 await step('the code pane shows the dump of the compiled program', async () => {
-  const rows = await page.$$eval('#dump div', (r) => r.map((e) => e.textContent));
+  const rows = await page.$$eval('#dump .block > div', (r) => r.map((e) => e.textContent));
   check(rows[0].startsWith('Object file TYPED.obp: 1 routine'), `first line: ${rows[0]}`);
   check(rows.some((r) => /^\s+\d+\s.*CSP WRITEINT/.test(r)), 'no WRITEINT call in the dump');
   check(rows.some((r) => /^\s+\d+\s.*LDCI 3/.test(r) || /LDCI 1/.test(r)), 'no constant loaded in the dump');
@@ -174,6 +174,12 @@ await step('source lines stand above their code, and hovering links them both wa
   const linked = await page.$$eval('#dump .linked', (r) => r.map((e) => [e.dataset.line, e.textContent]));
   check(linked.length > 1 && linked.every(([l]) => l === '10'), `linked rows: ${JSON.stringify(linked)}`);
   check(linked.some(([, t]) => t.includes('CSP WRITELN')), 'WRITELN not among the linked rows');
+  const inSight = await page.$eval('#dump .linked', (el) => {
+    const pane = document.getElementById('dump').getBoundingClientRect();
+    const row = el.getBoundingClientRect();
+    return row.top >= pane.top && row.bottom <= pane.bottom;
+  });
+  check(inSight, 'the linked rows are not scrolled into sight');
   await shot(page, '04-linked.png');
 });
 
