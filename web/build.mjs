@@ -33,11 +33,17 @@ for (const f of fs.readdirSync(path.join(here, 'page')))
   if (f !== 'sw.js') fs.copyFileSync(path.join(here, 'page', f), path.join(out, f));
 for (const f of ['kestrin.js', 'kestrin.wasm']) fs.copyFileSync(path.join(args.wasm, f), path.join(out, f));
 
-const examples = fs
-  .readdirSync(args.examples)
-  .filter((f) => f.endsWith('.PAS'))
-  .sort()
-  .map((name) => ({ name, text: fs.readFileSync(path.join(args.examples, name), 'utf8') }));
+// The examples, then those of examples/errors, which show the compiler's
+// errors; each is compiled under its own file name.
+const examplesIn = (dir, label) =>
+  fs.existsSync(dir)
+    ? fs
+        .readdirSync(dir)
+        .filter((f) => f.endsWith('.PAS'))
+        .sort()
+        .map((name) => ({ name, label: label + name, text: fs.readFileSync(path.join(dir, name), 'utf8') }))
+    : [];
+const examples = [...examplesIn(args.examples, ''), ...examplesIn(path.join(args.examples, 'errors'), 'errors/')];
 fs.writeFileSync(path.join(out, 'examples.json'), JSON.stringify(examples));
 
 const files = fs.readdirSync(out).sort();

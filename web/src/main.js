@@ -353,7 +353,7 @@ async function start() {
   kestrin = k;
   examples = list;
   const select = $('examples');
-  select.append(new Option('(your own)', ''), ...examples.map((e, i) => new Option(e.name, String(i))));
+  select.append(new Option('(your own)', ''), ...examples.map((e, i) => new Option(e.label, String(i))));
 
   const view = new EditorView({
     parent: $('editor'),

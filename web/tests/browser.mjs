@@ -88,6 +88,12 @@ await step('loads with the first example compiled, console summary and dump show
   const rows = await page.$$eval('#dump .code', (r) => r.length);
   check(rows > 10, `dump shows ${rows} instructions`);
   await shot(page, '01-loaded.png');
+  // The examples with errors are there as well, compiled under their names.
+  const shown = examples.findIndex((e) => e.label.startsWith('errors/'));
+  check(shown > 0, 'no example with errors');
+  await page.select('#examples', String(shown));
+  await waitConsole(page, `Compiler errors in ${examples[shown].name} see`);
+  await page.waitForSelector('.cm-lintRange-error', { timeout: 5000 });
 });
 
 await step('a typed error is marked at its symbol, and clears when mended', async () => {
