@@ -27,7 +27,9 @@ function comment(stream, state) {
   return 'comment';
 }
 
-export const kestrinLanguage = StreamLanguage.define({
+// The tokenizer, apart from the language so that a test can run it on
+// lines of its own.
+export const kestrinParser = {
   name: 'kestrin',
   startState: () => ({ comment: null }),
   token(stream, state) {
@@ -65,4 +67,6 @@ export const kestrinLanguage = StreamLanguage.define({
     return 'invalid';
   },
   languageData: { commentTokens: { block: { open: '(*', close: '*)' } } },
-});
+};
+
+export const kestrinLanguage = StreamLanguage.define(kestrinParser);
