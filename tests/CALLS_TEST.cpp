@@ -11,22 +11,6 @@ using namespace KTEST;
 
 namespace {
 
-struct CASE {
-  std::string BODY;
-  std::string CODE;  // statement code of the main program
-  std::vector<int> ERRORS;
-};
-
-// Compiles each case as the statement part behind DECLS and checks the
-// main program's code between ENT and RET and the error numbers.
-void CHECKBODIES(const std::string& DECLS, const std::vector<CASE>& CASES) {
-  for (const CASE& C : CASES) {
-    RESULT RES = COMPILE(PROGRAM(DECLS, C.BODY));
-    EXPECT_EQ(SHOW(STATEMENTCODE(RES)), SHOW(BYTES(C.CODE))) << C.BODY;
-    EXPECT_EQ(RES.ERRNUMS(), C.ERRORS) << C.BODY;
-  }
-}
-
 // I at 8, CH at 9; P is routine 1, F 2, G 3, E external 4096.
 const std::string CALLDECLS =
     "VAR I: INTEGER; CH: CHAR;\n"
@@ -38,17 +22,17 @@ const std::string CALLDECLS =
 
 TEST(Calls, CompilesTheCallTable) {
   CHECKBODIES(CALLDECLS, {
-                             {"P(I, I, CH)", "48 96 8 16 8 80 9 190 1", {}},
-                             {"I := F(3)", "64 2 3 190 2 128 8", {}},
+                             {"P(I, I, CH)", "", "48 96 8 16 8 80 9 190 1"},
+                             {"I := F(3)", "", "64 2 3 190 2 128 8"},
                              // F among P's actuals: the size byte and CUPS.
-                             {"P(F(I), I, CH)", "48 64 2 96 8 190 2 16 8 80 9 5 191 1", {}},
-                             {"CH := G", "64 1 190 3 192 112 9", {}},
-                             {"E(I)", "96 8 2 187 16 0", {}},
+                             {"P(F(I), I, CH)", "", "48 64 2 96 8 190 2 16 8 80 9 5 191 1"},
+                             {"CH := G", "", "64 1 190 3 192 112 9"},
+                             {"E(I)", "", "96 8 2 187 16 0"},
                              // An external function: no opening, but FRB after it, and
                              // it counts as a call among the actuals of F.
-                             {"CH := EF(1)", "1 2 187 0 5 192 112 9", {}},
-                             {"I := F(ORD(EF(1)))", "64 2 1 2 187 0 5 192 2 191 2 128 8", {}},
-                             {"P(I, I, G)", "48 96 8 16 8 64 1 190 3 192 5 191 1", {}},
+                             {"CH := EF(1)", "", "1 2 187 0 5 192 112 9"},
+                             {"I := F(ORD(EF(1)))", "", "64 2 1 2 187 0 5 192 2 191 2 128 8"},
+                             {"P(I, I, G)", "", "48 96 8 16 8 64 1 190 3 192 5 191 1"},
                          });
   // The recursive call inside F's body, one level deeper than F's heading.
   RESULT RES = COMPILE(PROGRAM(CALLDECLS, ""));
@@ -68,29 +52,29 @@ TEST(Calls, CountsAndPushesEachKindOfParameter) {
       "PROCEDURE PC(VAR C: CHAR); BEGIN END;\n"
       "PROCEDURE X; EXTERN = 300;\n"
       "PROCEDURE W(VAR V: INTEGER); BEGIN P(V, V, CH) END;\n";
-  CHECKBODIES(DECLS,
-              {
-                  // 2 + 8 + 1 + 2 bytes; the set is loaded, the record passed by address.
-                  {"M(F(1), SV, CH, RV)", "48 64 2 1 190 2 16 17 156 80 9 16 27 13 191 3", {}},
-                  // 18 bytes: the size byte is no longer an LDCI.
-                  {"BIG(SV, SV, F(1))", "48 16 17 156 16 17 156 64 2 1 190 2 18 191 4", {}},
-                  {"M(1, [1, 2, 3, 4], 'A', RV)",
-                   "48 1 186 120 0 0 0 0 0 0 0 160 0 65 16 27 190 3", {}},
-                  {"X", "0 187 1 44", {}},
-                  // A field of a direct 2-byte record: the LDA of its own offset.
-                  {"PC(PR.A)", "48 16 28 190 5", {}},
-                  {"PC(PR.B)", "48 16 29 190 5", {}},
-                  // Surplus actuals are compiled but neither loaded nor counted;
-                  // the call among them still turns CUP into CUPS.
-                  {"P(I, I, CH, RV, F(1))", "48 96 8 16 8 80 9 16 27 64 2 1 190 2 5 191 1", {}},
-                  // Each call clears the flag at its start.
-                  {"I := F(1) + F(2)", "64 2 1 190 2 64 2 2 190 2 162 128 8", {}},
-                  // Standard functions among the actuals leave the flag alone.
-                  {"P(ORD(CH), I, CH)", "48 80 9 16 8 80 9 190 1", {}},
-                  {"P(I, I, CHR(I))", "48 96 8 16 8 96 8 190 1", {}},
-                  // An actual without type is neither loaded nor counted.
-                  {"P(NOSUCH, I, CH)", "48 16 8 80 9 190 1", {104}},
-              });
+  CHECKBODIES(
+      DECLS,
+      {
+          // 2 + 8 + 1 + 2 bytes; the set is loaded, the record passed by address.
+          {"M(F(1), SV, CH, RV)", "", "48 64 2 1 190 2 16 17 156 80 9 16 27 13 191 3"},
+          // 18 bytes: the size byte is no longer an LDCI.
+          {"BIG(SV, SV, F(1))", "", "48 16 17 156 16 17 156 64 2 1 190 2 18 191 4"},
+          {"M(1, [1, 2, 3, 4], 'A', RV)", "", "48 1 186 120 0 0 0 0 0 0 0 160 0 65 16 27 190 3"},
+          {"X", "", "0 187 1 44"},
+          // A field of a direct 2-byte record: the LDA of its own offset.
+          {"PC(PR.A)", "", "48 16 28 190 5"},
+          {"PC(PR.B)", "", "48 16 29 190 5"},
+          // Surplus actuals are compiled but neither loaded nor counted;
+          // the call among them still turns CUP into CUPS.
+          {"P(I, I, CH, RV, F(1))", "", "48 96 8 16 8 80 9 16 27 64 2 1 190 2 5 191 1"},
+          // Each call clears the flag at its start.
+          {"I := F(1) + F(2)", "", "64 2 1 190 2 64 2 2 190 2 162 128 8"},
+          // Standard functions among the actuals leave the flag alone.
+          {"P(ORD(CH), I, CH)", "", "48 80 9 16 8 80 9 190 1"},
+          {"P(I, I, CHR(I))", "", "48 96 8 16 8 96 8 190 1"},
+          // An actual without type is neither loaded nor counted.
+          {"P(NOSUCH, I, CH)", "12:15:104", "48 16 8 80 9 190 1"},
+      });
   // A VAR parameter passed on as a value and as a VAR actual, from level 2.
   RESULT RES = COMPILE(PROGRAM(DECLS, ""));
   EXPECT_EQ(SHOW(RES.CODE(7)), "181 0 2 49 96 8 155 96 8 81 9 190 1 161");
@@ -166,12 +150,12 @@ TEST(Calls, OpensCallsOfFunctionsWithoutResultTypeWithSize2) {
       "FUNCTION FN; BEGIN END;\n"
       "FUNCTION FA(A: INTEGER): REC; BEGIN END;\n";
   // The headings report 120, 123 and 120; the calls add nothing.
-  const std::vector<int> HEADINGS = {120, 123, 120};
+  const std::string HEADINGS = "3:17:120 4:13:123 5:29:120";
   CHECKBODIES(DECLS, {
-                         {"I := FR", "64 2 190 1", HEADINGS},
-                         {"I := FN", "64 2 190 2", HEADINGS},
+                         {"I := FR", HEADINGS, "64 2 190 1"},
+                         {"I := FN", HEADINGS, "64 2 190 2"},
                          // FN's value has no type, so it is not counted.
-                         {"I := FA(FN)", "64 2 64 2 190 2 0 191 3", HEADINGS},
+                         {"I := FA(FN)", HEADINGS, "64 2 64 2 190 2 0 191 3"},
                      });
 }
 
@@ -212,19 +196,19 @@ TEST(Calls, ReportsBadActualParameters) {
   CHECKBODIES(CALLDECLS,
               {
                   // Too few: the call is emitted with what was given.
-                  {"P(I)", "48 96 8 190 1", {126}},
-                  {"P", "48 190 1", {126}},
-                  {"I := F", "64 2 190 2 128 8", {126}},
+                  {"P(I)", "9:4:126", "48 96 8 190 1"},
+                  {"P", "9:4:126", "48 190 1"},
+                  {"I := F", "9:4:126", "64 2 190 2 128 8"},
                   // Not a variable for the VAR formal: nothing pushed or counted,
                   // but the expression's own code stays.
-                  {"P(I, 3, CH)", "48 96 8 80 9 190 1", {154}},
-                  {"P(I, I + 1, CH)", "48 96 8 96 8 1 162 80 9 190 1", {154}},
-                  {"P(F(1), F(2), CH)", "48 64 2 1 190 2 64 2 2 190 2 80 9 3 191 1", {154}},
+                  {"P(I, 3, CH)", "8:14:154", "48 96 8 80 9 190 1"},
+                  {"P(I, I + 1, CH)", "8:18:154", "48 96 8 96 8 1 162 80 9 190 1"},
+                  {"P(F(1), F(2), CH)", "8:20:154", "48 64 2 1 190 2 64 2 2 190 2 80 9 3 191 1"},
                   // Incompatible types: the code stays and is counted.
-                  {"P(CH, I, CH)", "48 80 9 16 8 80 9 190 1", {142}},
-                  {"P(F(1), CH, CH)", "48 64 2 1 190 2 16 9 80 9 5 191 1", {142}},
-                  {"E(CH)", "80 9 2 187 16 0", {142}},
-                  {"P(I, I, CH", "48 96 8 16 8 80 9 190 1", {4}},
+                  {"P(CH, I, CH)", "8:12:142", "48 80 9 16 8 80 9 190 1"},
+                  {"P(F(1), CH, CH)", "8:18:142", "48 64 2 1 190 2 16 9 80 9 5 191 1"},
+                  {"E(CH)", "8:12:142", "80 9 2 187 16 0"},
+                  {"P(I, I, CH", "9:4:4", "48 96 8 16 8 80 9 190 1"},
               });
 }
 
@@ -238,54 +222,53 @@ const std::string IODECLS =
 
 TEST(ReadWrite, CompilesTheTables) {
   CHECKBODIES(IODECLS, {
-                           {"READ(I)", "16 8 189 3", {}},
-                           {"READ(CH)", "16 9 189 5", {}},
-                           {"READLN(I, CH)", "16 8 189 3 16 9 189 5 189 4", {}},
-                           {"READLN", "189 4", {}},
-                           {"READ(S)", "16 40", {116}},
-                           {"WRITE(I)", "96 8 6 189 0", {}},
-                           {"WRITE(I:3)", "96 8 3 189 0", {}},
-                           {"WRITE(CH)", "80 9 1 189 1", {}},
-                           {"WRITE('A')", "160 0 65 1 189 1", {}},
-                           {"WRITE('HELLO')", "188 5 72 69 76 76 79 5 5 189 2", {}},
-                           {"WRITE('HELLO':10)", "188 5 72 69 76 76 79 10 5 189 2", {}},
-                           {"WRITE(S)", "16 40 5 5 189 2", {}},
-                           {"WRITELN(I, ' ')", "96 8 6 189 0 160 0 32 1 189 1 189 6", {}},
-                           {"WRITELN", "189 6", {}},
+                           {"READ(I)", "", "16 8 189 3"},
+                           {"READ(CH)", "", "16 9 189 5"},
+                           {"READLN(I, CH)", "", "16 8 189 3 16 9 189 5 189 4"},
+                           {"READLN", "", "189 4"},
+                           {"READ(S)", "5:14:116", "16 40"},
+                           {"WRITE(I)", "", "96 8 6 189 0"},
+                           {"WRITE(I:3)", "", "96 8 3 189 0"},
+                           {"WRITE(CH)", "", "80 9 1 189 1"},
+                           {"WRITE('A')", "", "160 0 65 1 189 1"},
+                           {"WRITE('HELLO')", "", "188 5 72 69 76 76 79 5 5 189 2"},
+                           {"WRITE('HELLO':10)", "", "188 5 72 69 76 76 79 10 5 189 2"},
+                           {"WRITE(S)", "", "16 40 5 5 189 2"},
+                           {"WRITELN(I, ' ')", "", "96 8 6 189 0 160 0 32 1 189 1 189 6"},
+                           {"WRITELN", "", "189 6"},
                        });
 }
 
 TEST(ReadWrite, HandlesListsWidthsAndTypes) {
-  CHECKBODIES(IODECLS,
-              {
-                  {"READ", "", {}},
-                  {"WRITE", "", {}},
-                  {"READ()", "", {}},
-                  {"WRITE()", "", {}},
-                  {"READLN()", "189 4", {}},
-                  {"WRITELN()", "189 6", {}},
-                  {"WRITE(S:I)", "16 40 96 8 5 189 2", {}},
-                  {"WRITE(I + 1)", "96 8 1 162 6 189 0", {}},
-                  {"WRITE(CH:I, I:I + 2)", "80 9 96 8 189 1 96 8 96 8 2 162 189 0", {}},
-                  // The subrange can be read, but not written.
-                  {"READ(SUB)", "16 43 189 3", {}},
-                  {"WRITE(SUB)", "96 43", {116}},
-                  {"WRITE(I + SUB)", "96 8 96 43 162", {116}},
-                  // The width must be INTEGER itself; it is pushed anyway.
-                  {"WRITE(I:CH)", "96 8 80 9 189 0", {116}},
-                  {"WRITE(I:SUB)", "96 8 96 43 189 0", {116}},
-                  {"READ(B)", "16 41", {399}},
-                  {"WRITE(B)", "80 41", {399}},
-                  {"WRITE(DS)", "16 51", {116}},
-                  {"READ(DS)", "16 51", {116}},
-                  // The first value must begin a factor; later ones need not.
-                  {"WRITE(-5)", "", {4, 6}},
-                  {"WRITE(1, -5)", "1 6 189 0 5 171 6 189 0", {}},
-                  // A value without type: nothing further.
-                  {"WRITE(NOSUCH, I)", "96 8 6 189 0", {104}},
-                  {"READ(NOSUCH, I)", "16 8 189 3", {104}},
-                  {"WRITE(I", "96 8 6 189 0", {4}},
-              });
+  CHECKBODIES(IODECLS, {
+                           {"READ", "", ""},
+                           {"WRITE", "", ""},
+                           {"READ()", "", ""},
+                           {"WRITE()", "", ""},
+                           {"READLN()", "", "189 4"},
+                           {"WRITELN()", "", "189 6"},
+                           {"WRITE(S:I)", "", "16 40 96 8 5 189 2"},
+                           {"WRITE(I + 1)", "", "96 8 1 162 6 189 0"},
+                           {"WRITE(CH:I, I:I + 2)", "", "80 9 96 8 189 1 96 8 96 8 2 162 189 0"},
+                           // The subrange can be read, but not written.
+                           {"READ(SUB)", "", "16 43 189 3"},
+                           {"WRITE(SUB)", "5:17:116", "96 43"},
+                           {"WRITE(I + SUB)", "5:21:116", "96 8 96 43 162"},
+                           // The width must be INTEGER itself; it is pushed anyway.
+                           {"WRITE(I:CH)", "5:18:116", "96 8 80 9 189 0"},
+                           {"WRITE(I:SUB)", "5:19:116", "96 8 96 43 189 0"},
+                           {"READ(B)", "5:14:399", "16 41"},
+                           {"WRITE(B)", "5:15:399", "80 41"},
+                           {"WRITE(DS)", "5:16:116", "16 51"},
+                           {"READ(DS)", "5:15:116", "16 51"},
+                           // The first value must begin a factor; later ones need not.
+                           {"WRITE(-5)", "5:14:4 5:14:6", ""},
+                           {"WRITE(1, -5)", "", "1 6 189 0 5 171 6 189 0"},
+                           // A value without type: nothing further.
+                           {"WRITE(NOSUCH, I)", "5:19:104", "96 8 6 189 0"},
+                           {"READ(NOSUCH, I)", "5:18:104", "16 8 189 3"},
+                           {"WRITE(I", "6:4:4", "96 8 6 189 0"},
+                       });
 }
 
 TEST(ReadWrite, ReadsThroughAVarParameter) {
@@ -306,41 +289,40 @@ const std::string STDDECLS =
 
 TEST(StandardRoutines, CompilesTheTable) {
   CHECKBODIES(STDDECLS, {
-                            {"NEW(P)", "16 12 6 189 7", {}},
-                            {"NEW(Q)", "16 14 2 189 7", {}},
-                            {"RELEASE(P)", "96 12 189 9", {}},
+                            {"NEW(P)", "", "16 12 6 189 7"},
+                            {"NEW(Q)", "", "16 14 2 189 7"},
+                            {"RELEASE(P)", "", "96 12 189 9"},
                             // The result types show in assignments without error 129.
-                            {"I := ORD(CH)", "80 9 128 8", {}},
-                            {"I := ORD(TRUE)", "1 128 8", {}},
-                            {"CH := CHR(I)", "96 8 112 9", {}},
-                            {"CH := CHR(65)", "160 0 65 112 9", {}},
-                            {"B := ODD(I)", "96 8 189 12 112 15", {}},
-                            {"B := EOF", "189 8 112 15", {}},
-                            {"B := EOLN", "189 10 112 15", {}},
-                            {"WRITE(ORD(CH))", "80 9 6 189 0", {}},
-                            {"I := ORD(P)", "96 12 128 8", {}},
-                            {"I := ORD(SUB)", "96 17 128 8", {}},
-                            {"NEW(P^.A)", "96 12 180 0 4 0 189 7", {116}},
+                            {"I := ORD(CH)", "", "80 9 128 8"},
+                            {"I := ORD(TRUE)", "", "1 128 8"},
+                            {"CH := CHR(I)", "", "96 8 112 9"},
+                            {"CH := CHR(65)", "", "160 0 65 112 9"},
+                            {"B := ODD(I)", "", "96 8 189 12 112 15"},
+                            {"B := EOF", "", "189 8 112 15"},
+                            {"B := EOLN", "", "189 10 112 15"},
+                            {"WRITE(ORD(CH))", "", "80 9 6 189 0"},
+                            {"I := ORD(P)", "", "96 12 128 8"},
+                            {"I := ORD(SUB)", "", "96 17 128 8"},
+                            {"NEW(P^.A)", "4:16:116", "96 12 180 0 4 0 189 7"},
                         });
 }
 
 TEST(StandardRoutines, ReportsWrongArguments) {
-  CHECKBODIES(STDDECLS,
-              {
-                  {"NEW(I)", "16 8 0 189 7", {116}},
-                  {"RELEASE(I)", "", {125}},
-                  {"RELEASE(Q); RELEASE(CH)", "96 14 189 9", {125}},
-                  {"I := ORD(DS)", "16 25 156 128 8", {125}},
-                  {"CH := CHR(CH)", "80 9 112 9", {125}},
-                  {"CH := CHR(SUB)", "96 17 112 9", {125}},
-                  {"B := ODD(CH)", "80 9 189 12 112 15", {125}},
-                  {"B := ODD(I + SUB)", "96 8 96 17 162 189 12 112 15", {125}},
-                  // A missing "(" is reported, the argument compiled as if it were there.
-                  {"NEW P", "16 12 6 189 7", {9, 4}},
-                  {"I := ORD CH)", "80 9 128 8", {9}},
-                  {"NEW(P", "16 12 6 189 7", {4}},
-                  {"NEW(NOSUCH)", "0 189 7", {104}},
-              });
+  CHECKBODIES(STDDECLS, {
+                            {"NEW(I)", "4:13:116", "16 8 0 189 7"},
+                            {"RELEASE(I)", "4:17:125", ""},
+                            {"RELEASE(Q); RELEASE(CH)", "4:30:125", "96 14 189 9"},
+                            {"I := ORD(DS)", "4:19:125", "16 25 156 128 8"},
+                            {"CH := CHR(CH)", "4:20:125", "80 9 112 9"},
+                            {"CH := CHR(SUB)", "4:21:125", "96 17 112 9"},
+                            {"B := ODD(CH)", "4:19:125", "80 9 189 12 112 15"},
+                            {"B := ODD(I + SUB)", "4:24:125", "96 8 96 17 162 189 12 112 15"},
+                            // A missing "(" is reported, the argument compiled as if it were there.
+                            {"NEW P", "4:12:9 5:4:4", "16 12 6 189 7"},
+                            {"I := ORD CH)", "4:18:9", "80 9 128 8"},
+                            {"NEW(P", "5:4:4", "16 12 6 189 7"},
+                            {"NEW(NOSUCH)", "4:17:104", "0 189 7"},
+                        });
 }
 
 TEST(StandardRoutines, NewOfAnUnresolvedTargetPushesSize0) {

@@ -13,36 +13,25 @@ using namespace KTEST;
 
 namespace {
 
-struct STMTCASE {
-  std::string DECLS, BODY;
-  std::string CODE;  // the main program's statement part
-};
-
-void CHECKCLEAN(const STMTCASE& C) {
-  RESULT RES = COMPILE(PROGRAM(C.DECLS, C.BODY));
-  EXPECT_EQ(RES.LISTING, "No errors in T.PAS\n") << C.DECLS << " / " << C.BODY;
-  EXPECT_EQ(SHOW(STATEMENTCODE(RES)), SHOW(BYTES(C.CODE))) << C.DECLS << " / " << C.BODY;
-}
-
 TEST(Codegen, IntegerConstants) {
   const char* D = "CONST M = -1; N = -32767; H = $7FFF; VAR I: INTEGER;";
-  const STMTCASE CASES[] = {
-      {D, "I := 0", "0 128 8"},
-      {D, "I := 15", "15 128 8"},
-      {D, "I := 16", "160 0 16 128 8"},
-      {D, "I := 300", "160 1 44 128 8"},
-      {D, "I := 32767", "160 127 255 128 8"},
-      {D, "I := H", "160 127 255 128 8"},
+  const std::vector<BODYCASE> CASES = {
+      {"I := 0", "", "0 128 8", D},
+      {"I := 15", "", "15 128 8", D},
+      {"I := 16", "", "160 0 16 128 8", D},
+      {"I := 300", "", "160 1 44 128 8", D},
+      {"I := 32767", "", "160 127 255 128 8", D},
+      {"I := H", "", "160 127 255 128 8", D},
       // A negative constant declaration is loaded as a negative constant...
-      {D, "I := M", "176 0 1 128 8"},
-      {D, "I := N", "176 127 255 128 8"},
+      {"I := M", "", "176 0 1 128 8", D},
+      {"I := N", "", "176 127 255 128 8", D},
       // ...while a minus in an expression is an operator.
-      {D, "I := -1", "1 171 128 8"},
-      {D, "I := -32767", "160 127 255 171 128 8"},
-      {D, "I := -M", "176 0 1 171 128 8"},
-      {D, "I := +1", "1 128 8"},
+      {"I := -1", "", "1 171 128 8", D},
+      {"I := -32767", "", "160 127 255 171 128 8", D},
+      {"I := -M", "", "176 0 1 171 128 8", D},
+      {"I := +1", "", "1 128 8", D},
   };
-  for (const STMTCASE& C : CASES) CHECKCLEAN(C);
+  CHECKBODIES("", CASES);
 }
 
 // Set constants assigned to a set variable at offset 14: its address, the
@@ -54,39 +43,33 @@ TEST(Codegen, SetConstants) {
     ALL += std::to_string(M);
   }
   const char* D = "VAR S: SET OF 0..58;";
-  const STMTCASE CASES[] = {
-      {D, "S := []", "16 14 193 159"},
-      {D, "S := [3]", "16 14 3 174 159"},
-      {D, "S := [58]", "16 14 160 0 58 174 159"},
-      {D, "S := [1, 2]", "16 14 1 174 2 174 175 159"},
-      {D, "S := [0, 5, 9]", "16 14 0 174 5 174 175 9 174 175 159"},
+  const std::vector<BODYCASE> CASES = {
+      {"S := []", "", "16 14 193 159", D},
+      {"S := [3]", "", "16 14 3 174 159", D},
+      {"S := [58]", "", "16 14 160 0 58 174 159", D},
+      {"S := [1, 2]", "", "16 14 1 174 2 174 175 159", D},
+      {"S := [0, 5, 9]", "", "16 14 0 174 5 174 175 9 174 175 159", D},
       // Members come out in ascending order; a repeated one counts once.
-      {D, "S := [9, 0, 5, 5]", "16 14 0 174 5 174 175 9 174 175 159"},
-      {D, "S := [0, 1, 2, 3]", "16 14 186 240 0 0 0 0 0 0 0 159"},
-      {D, "S := [1, 2, 3, 4]", "16 14 186 120 0 0 0 0 0 0 0 159"},
-      {D, "S := [1, 2, 3, 57, 58]", "16 14 186 112 0 0 0 0 0 0 96 159"},
-      {D, "S := [8, 15, 16, 55, 56]", "16 14 186 0 129 128 0 0 0 1 128 159"},
-      {D, "S := [" + ALL + "]", "16 14 186 255 255 255 255 255 255 255 224 159"},
+      {"S := [9, 0, 5, 5]", "", "16 14 0 174 5 174 175 9 174 175 159", D},
+      {"S := [0, 1, 2, 3]", "", "16 14 186 240 0 0 0 0 0 0 0 159", D},
+      {"S := [1, 2, 3, 4]", "", "16 14 186 120 0 0 0 0 0 0 0 159", D},
+      {"S := [1, 2, 3, 57, 58]", "", "16 14 186 112 0 0 0 0 0 0 96 159", D},
+      {"S := [8, 15, 16, 55, 56]", "", "16 14 186 0 129 128 0 0 0 1 128 159", D},
+      {"S := [" + ALL + "]", "", "16 14 186 255 255 255 255 255 255 255 224 159", D},
   };
-  for (const STMTCASE& C : CASES) CHECKCLEAN(C);
+  CHECKBODIES("", CASES);
 }
 
 // Constant members outside 0..58 report 302 right after the member and are
 // left out of the constant; the constructor keeps its element type.
 TEST(Codegen, SetConstantMembersOutOfRange) {
-  const struct {
-    std::string DECLS, BODY, MARKS, CODE;
-  } CASES[] = {
-      {"VAR S: SET OF 0..58;", "S := [59]", "2:16:302", "16 14 193 159"},
-      {"VAR S: SET OF 0..58;", "S := [1, 59, 2]", "2:19:302", "16 14 1 174 2 174 175 159"},
-      {"CONST M = -1; VAR S: SET OF 0..58;", "S := [M, 3]", "2:15:302", "16 14 3 174 159"},
-      {"VAR S: SET OF CHAR;", "S := ['A']", "2:17:302", "16 14 193 159"},
+  const std::vector<BODYCASE> CASES = {
+      {"S := [59]", "2:16:302", "16 14 193 159", "VAR S: SET OF 0..58;"},
+      {"S := [1, 59, 2]", "2:19:302", "16 14 1 174 2 174 175 159", "VAR S: SET OF 0..58;"},
+      {"S := [M, 3]", "2:15:302", "16 14 3 174 159", "CONST M = -1; VAR S: SET OF 0..58;"},
+      {"S := ['A']", "2:17:302", "16 14 193 159", "VAR S: SET OF CHAR;"},
   };
-  for (const auto& C : CASES) {
-    RESULT RES = COMPILE(PROGRAM(C.DECLS, C.BODY));
-    EXPECT_EQ(MARKS(RES), C.MARKS) << C.BODY;
-    EXPECT_EQ(SHOW(STATEMENTCODE(RES)), SHOW(BYTES(C.CODE))) << C.BODY;
-  }
+  CHECKBODIES("", CASES);
 }
 
 // Whole routines, so that frame offsets, level differences and the ENT
@@ -185,67 +168,59 @@ TEST(Codegen, IndexBoundAdjustment) {
       {"-300..3", "32 1 57 96 8 180 1 44 162 154 112 9"},
   };
   for (const auto& C : CASES)
-    CHECKCLEAN({std::string("VAR I: INTEGER; C: CHAR; A: ARRAY [") + C.INDEX + "] OF CHAR;", "C := A[I]",
-                C.CODE});
+    CHECKBODY("", {"C := A[I]", "", C.CODE,
+                   std::string("VAR I: INTEGER; C: CHAR; A: ARRAY [") + C.INDEX + "] OF CHAR;"});
   // CHAR as index type: bounds 0..127, no adjustment, constant 'A' at 65.
   const char* D = "VAR I: INTEGER; C: CHAR; A: ARRAY [CHAR] OF CHAR; W: ARRAY [1..3] OF INTEGER;";
-  CHECKCLEAN({D, "C := A[C]", "16 137 80 9 162 154 112 9"});
-  CHECKCLEAN({D, "C := A['A']", "16 137 160 0 65 162 154 112 9"});
+  CHECKBODY("", {"C := A[C]", "", "16 137 80 9 162 154 112 9", D});
+  CHECKBODY("", {"C := A['A']", "", "16 137 160 0 65 162 154 112 9", D});
   // A constant index always gives an explicit offset, 0 included.
-  CHECKCLEAN({D, "I := W[1]; I := W[3]", "16 143 0 162 155 128 8 16 143 4 162 155 128 8"});
+  CHECKBODY("", {"I := W[1]; I := W[3]", "", "16 143 0 162 155 128 8 16 143 4 162 155 128 8", D});
 }
 
 TEST(Codegen, Assignments) {
-  const STMTCASE CASES[] = {
-      {"VAR I: INTEGER;", "I := 5", "5 128 8"},
-      {"VAR I: INTEGER; C: CHAR;", "C := 'A'", "160 0 65 112 9"},
-      {"TYPE R = RECORD F1, F2, F3, F4, F5: INTEGER END; VAR B, A: R;", "A := B", "16 16 16 26 183 0 10"},
-      {"VAR S5: ARRAY [1..5] OF CHAR;", "S5 := 'HELLO'", "16 11 188 5 72 69 76 76 79 183 0 5"},
+  const std::vector<BODYCASE> CASES = {
+      {"I := 5", "", "5 128 8", "VAR I: INTEGER;"},
+      {"C := 'A'", "", "160 0 65 112 9", "VAR I: INTEGER; C: CHAR;"},
+      {"A := B", "", "16 16 16 26 183 0 10",
+       "TYPE R = RECORD F1, F2, F3, F4, F5: INTEGER END; VAR B, A: R;"},
+      {"S5 := 'HELLO'", "", "16 11 188 5 72 69 76 76 79 183 0 5", "VAR S5: ARRAY [1..5] OF CHAR;"},
       // A 2-byte array is still assigned by address and MOV.
-      {"VAR S2: ARRAY [1..2] OF CHAR;", "S2 := 'AB'", "16 8 188 2 65 66 183 0 2"},
+      {"S2 := 'AB'", "", "16 8 188 2 65 66 183 0 2", "VAR S2: ARRAY [1..2] OF CHAR;"},
       // Arrays of CHAR of the same size are compatible whatever their index.
-      {"VAR A: ARRAY [1..4] OF CHAR; B: ARRAY [5..8] OF CHAR;", "A := B", "16 10 16 14 183 0 4"},
-      {"VAR A: ARRAY [1..3] OF INTEGER; I: INTEGER;", "A[I] := I", "16 12 96 14 184 2 170 162 96 14 158"},
-      {"VAR I: INTEGER;", "BEGIN END; ; BEGIN BEGIN END; END", ""},
+      {"A := B", "", "16 10 16 14 183 0 4",
+       "VAR A: ARRAY [1..4] OF CHAR; B: ARRAY [5..8] OF CHAR;"},
+      {"A[I] := I", "", "16 12 96 14 184 2 170 162 96 14 158",
+       "VAR A: ARRAY [1..3] OF INTEGER; I: INTEGER;"},
+      {"BEGIN END; ; BEGIN BEGIN END; END", "", "", "VAR I: INTEGER;"},
   };
-  for (const STMTCASE& C : CASES) CHECKCLEAN(C);
+  CHECKBODIES("", CASES);
 }
-
-struct ERRCASE {
-  std::string SOURCE;
-  std::string MARKS;
-  std::string CODE;  // the main program's statement part
-};
 
 // Column k of a body is position 6 + k of its line ("BEGIN " comes first).
 TEST(Codegen, AssignmentErrors) {
-  const ERRCASE CASES[] = {
+  const std::vector<BODYCASE> CASES = {
       // 129: the target's address and the value stay, the store is left out.
-      {PROGRAM("VAR I: INTEGER;", "I := 'A'; I := 2"), "2:16:129", "160 0 65 2 128 8"},
-      {PROGRAM("VAR A: ARRAY [1..3] OF INTEGER;", "A[1] := TRUE; A[2] := 1"), "2:20:129",
-       "16 12 0 162 1 16 12 2 162 1 158"},
-      {PROGRAM("TYPE R1 = RECORD F: INTEGER END; R2 = RECORD G: INTEGER END; VAR X: R1; Y: R2;",
-               "X := Y; X := X"),
-       "2:14:129", "16 8 16 10 16 8 16 8 183 0 2"},
-      {PROGRAM("VAR S5: ARRAY [1..5] OF CHAR;", "S5 := 'HI'; S5 := S5"), "2:18:129",
-       "16 11 188 2 72 73 16 11 16 11 183 0 5"},
+      {"I := 'A'; I := 2", "2:16:129", "160 0 65 2 128 8", "VAR I: INTEGER;"},
+      {"A[1] := TRUE; A[2] := 1", "2:20:129", "16 12 0 162 1 16 12 2 162 1 158",
+       "VAR A: ARRAY [1..3] OF INTEGER;"},
+      {"X := Y; X := X", "2:14:129", "16 8 16 10 16 8 16 8 183 0 2",
+       "TYPE R1 = RECORD F: INTEGER END; R2 = RECORD G: INTEGER END; VAR X: R1; Y: R2;"},
+      {"S5 := 'HI'; S5 := S5", "2:18:129", "16 11 188 2 72 73 16 11 16 11 183 0 5",
+       "VAR S5: ARRAY [1..5] OF CHAR;"},
       // 51: no store, the statement ends.
-      {PROGRAM("VAR I: INTEGER;", "I; I := 2"), "2:9:51", "2 128 8"},
-      {PROGRAM("VAR I: INTEGER;", "I 5   ; I := 2"), "2:10:59 2:14:51", "2 128 8"},
+      {"I; I := 2", "2:9:51", "2 128 8", "VAR I: INTEGER;"},
+      {"I 5   ; I := 2", "2:10:59 2:14:51", "2 128 8", "VAR I: INTEGER;"},
       // 150: the value is still loaded, nothing is stored.
-      {PROGRAM("VAR I: INTEGER;", "ODD := 1; I := 2"), "2:13:150", "1 2 128 8"},
+      {"ODD := 1; I := 2", "2:13:150", "1 2 128 8", "VAR I: INTEGER;"},
       // A function's name outside its own block: 103, nothing stored.
-      {PROGRAM("VAR I: INTEGER;\nFUNCTION F: INTEGER; BEGIN F := 1 END;", "F := 2; I := 3"), "3:11:103",
-       "2 3 128 8"},
+      {"F := 2; I := 3", "3:11:103", "2 3 128 8",
+       "VAR I: INTEGER;\nFUNCTION F: INTEGER; BEGIN F := 1 END;"},
       // Two statements without a semicolon: 6, and both are compiled.
-      {PROGRAM("VAR I: INTEGER; B: BOOLEAN;", "I := 1 IF B THEN I := 2"), "2:16:6",
-       "1 128 8 80 9 177 0 14 2 128 8"},
+      {"I := 1 IF B THEN I := 2", "2:16:6", "1 128 8 80 9 177 0 14 2 128 8",
+       "VAR I: INTEGER; B: BOOLEAN;"},
   };
-  for (const ERRCASE& C : CASES) {
-    RESULT RES = COMPILE(C.SOURCE);
-    EXPECT_EQ(MARKS(RES), C.MARKS) << C.SOURCE;
-    EXPECT_EQ(SHOW(STATEMENTCODE(RES)), SHOW(BYTES(C.CODE))) << C.SOURCE;
-  }
+  CHECKBODIES("", CASES);
 }
 
 TEST(Codegen, FunctionResults) {

@@ -12,27 +12,8 @@ using namespace KTEST;
 
 namespace {
 
-struct CLEANCASE {
-  std::string BODY, CODE;
-};
-
 // Declarations on line 1, the body on line 2 after "BEGIN ", so body
 // column k is position 6 + k.
-struct ERRCASE {
-  std::string BODY, MARKS, CODE;
-};
-
-void CHECK(const char* DECLS, const CLEANCASE& C) {
-  RESULT RES = COMPILE(PROGRAM(DECLS, C.BODY));
-  EXPECT_EQ(RES.LISTING, "No errors in T.PAS\n") << C.BODY;
-  EXPECT_EQ(SHOW(STATEMENTCODE(RES)), SHOW(BYTES(C.CODE))) << C.BODY;
-}
-
-void CHECK(const char* DECLS, const ERRCASE& C) {
-  RESULT RES = COMPILE(PROGRAM(DECLS, C.BODY));
-  EXPECT_EQ(MARKS(RES), C.MARKS) << C.BODY;
-  EXPECT_EQ(SHOW(STATEMENTCODE(RES)), SHOW(BYTES(C.CODE))) << C.BODY;
-}
 
 // I 8, C 9, B 10, E 11, P 13, S5 40, T 48, U 56, K 58, SR 60, RA 63,
 // RB 66, AA 70, AB 74; on three lines, so the body is on line 4.
@@ -42,79 +23,79 @@ const char* VARS =
     "RB, RA: RECORD F: INTEGER; G: CHAR END; AB, AA: ARRAY [1..2] OF INTEGER;";
 
 TEST(Expressions, OperatorsAndOperands) {
-  const CLEANCASE CASES[] = {
-      {"I := 7", "7 128 8"},
-      {"I := -7", "7 171 128 8"},
+  const std::vector<BODYCASE> CASES = {
+      {"I := 7", "", "7 128 8"},
+      {"I := -7", "", "7 171 128 8"},
       // No constant folding.
-      {"I := 2 + 3", "2 3 162 128 8"},
-      {"I := 1 - 2 - 3", "1 2 173 3 173 128 8"},
-      {"I := I * 20", "96 8 160 0 20 170 128 8"},
-      {"I := I / 2", "96 8 2 165 128 8"},
-      {"I := I DIV 2", "96 8 2 165 128 8"},
-      {"I := I MOD 3", "96 8 3 169 128 8"},
-      {"I := I - K", "96 8 96 58 173 128 8"},
-      {"I := I + 2 * K", "96 8 2 96 58 170 162 128 8"},
-      {"I := (I + 2) * K", "96 8 2 162 96 58 170 128 8"},
+      {"I := 2 + 3", "", "2 3 162 128 8"},
+      {"I := 1 - 2 - 3", "", "1 2 173 3 173 128 8"},
+      {"I := I * 20", "", "96 8 160 0 20 170 128 8"},
+      {"I := I / 2", "", "96 8 2 165 128 8"},
+      {"I := I DIV 2", "", "96 8 2 165 128 8"},
+      {"I := I MOD 3", "", "96 8 3 169 128 8"},
+      {"I := I - K", "", "96 8 96 58 173 128 8"},
+      {"I := I + 2 * K", "", "96 8 2 96 58 170 162 128 8"},
+      {"I := (I + 2) * K", "", "96 8 2 162 96 58 170 128 8"},
       // Unary minus applies to the whole first term.
-      {"I := -I * K", "96 8 96 58 170 171 128 8"},
-      {"I := (5)", "5 128 8"},
-      {"B := TRUE", "1 112 10"},
-      {"B := NOT B", "80 10 172 112 10"},
-      {"B := B AND E", "80 10 80 11 163 112 10"},
-      {"B := B OR E", "80 10 80 11 168 112 10"},
+      {"I := -I * K", "", "96 8 96 58 170 171 128 8"},
+      {"I := (5)", "", "5 128 8"},
+      {"B := TRUE", "", "1 112 10"},
+      {"B := NOT B", "", "80 10 172 112 10"},
+      {"B := B AND E", "", "80 10 80 11 163 112 10"},
+      {"B := B OR E", "", "80 10 80 11 168 112 10"},
       // NOT takes a factor: NOT B = E is (NOT B) = E.
-      {"B := NOT B = E", "80 10 172 80 11 150 112 10"},
-      {"B := (I < K) AND E", "96 8 96 58 147 80 11 163 112 10"},
-      {"B := (I = 1) OR (I = 2)", "96 8 1 150 96 8 2 150 168 112 10"},
-      {"T := T + U", "16 48 16 48 156 16 56 156 175 159"},
-      {"T := T - U", "16 48 16 48 156 16 56 156 164 159"},
-      {"T := T * U", "16 48 16 48 156 16 56 156 167 159"},
-      {"T := [1] + T", "16 48 1 174 16 48 156 175 159"},
-      {"T := T + [I]", "16 48 16 48 156 96 8 174 175 159"},
-      {"B := I IN [1, 2]", "96 8 1 174 2 174 175 166 112 10"},
-      {"B := I IN T", "96 8 16 48 156 166 112 10"},
+      {"B := NOT B = E", "", "80 10 172 80 11 150 112 10"},
+      {"B := (I < K) AND E", "", "96 8 96 58 147 80 11 163 112 10"},
+      {"B := (I = 1) OR (I = 2)", "", "96 8 1 150 96 8 2 150 168 112 10"},
+      {"T := T + U", "", "16 48 16 48 156 16 56 156 175 159"},
+      {"T := T - U", "", "16 48 16 48 156 16 56 156 164 159"},
+      {"T := T * U", "", "16 48 16 48 156 16 56 156 167 159"},
+      {"T := [1] + T", "", "16 48 1 174 16 48 156 175 159"},
+      {"T := T + [I]", "", "16 48 16 48 156 96 8 174 175 159"},
+      {"B := I IN [1, 2]", "", "96 8 1 174 2 174 175 166 112 10"},
+      {"B := I IN T", "", "96 8 16 48 156 166 112 10"},
       // The result of "+" has the type of its right operand: CHR accepts
       // only INTEGER itself.
-      {"C := CHR(SR + I)", "96 60 96 8 162 112 9"},
+      {"C := CHR(SR + I)", "", "96 60 96 8 162 112 9"},
   };
-  for (const CLEANCASE& C : CASES) CHECK(VARS, C);
+  CHECKBODIES(VARS, CASES);
 }
 
 // Every relation on each kind of operand; the kind is the left operand's.
 TEST(Expressions, Relations) {
-  const CLEANCASE CASES[] = {
-      {"B := I < 10", "96 8 10 147 112 10"},
-      {"B := I <= 10", "96 8 10 144 112 10"},
-      {"B := I = 10", "96 8 10 150 112 10"},
-      {"B := I > 10", "96 8 10 144 172 112 10"},
-      {"B := I >= 10", "96 8 10 147 172 112 10"},
-      {"B := I <> 10", "96 8 10 150 172 112 10"},
-      {"B := C = 'A'", "80 9 160 0 65 150 112 10"},
-      {"B := B <> E", "80 10 80 11 150 172 112 10"},
-      {"B := P = NIL", "96 13 0 150 112 10"},
-      {"B := P <> NIL", "96 13 0 150 172 112 10"},
-      {"B := T = U", "16 48 156 16 56 156 153 112 10"},
-      {"B := T <> U", "16 48 156 16 56 156 153 172 112 10"},
-      {"B := T <= U", "16 48 156 16 56 156 147 112 10"},
-      {"B := T >= U", "16 48 156 16 56 156 150 172 112 10"},
-      {"B := S5 = 'HELLO'", "16 40 188 5 72 69 76 76 79 152 0 5 112 10"},
-      {"B := S5 < 'HELLO'", "16 40 188 5 72 69 76 76 79 149 0 5 112 10"},
-      {"B := S5 <= 'HELLO'", "16 40 188 5 72 69 76 76 79 146 0 5 112 10"},
-      {"B := S5 > 'HELLO'", "16 40 188 5 72 69 76 76 79 146 0 5 172 112 10"},
-      {"B := S5 >= 'HELLO'", "16 40 188 5 72 69 76 76 79 149 0 5 172 112 10"},
-      {"B := S5 <> 'HELLO'", "16 40 188 5 72 69 76 76 79 152 0 5 172 112 10"},
-      {"B := 'HELLO' = S5", "188 5 72 69 76 76 79 16 40 152 0 5 112 10"},
-      {"B := RA = RB", "16 63 16 66 152 0 3 112 10"},
-      {"B := RA <> RB", "16 63 16 66 152 0 3 172 112 10"},
-      {"B := AA = AB", "16 70 16 74 152 0 4 112 10"},
+  const std::vector<BODYCASE> CASES = {
+      {"B := I < 10", "", "96 8 10 147 112 10"},
+      {"B := I <= 10", "", "96 8 10 144 112 10"},
+      {"B := I = 10", "", "96 8 10 150 112 10"},
+      {"B := I > 10", "", "96 8 10 144 172 112 10"},
+      {"B := I >= 10", "", "96 8 10 147 172 112 10"},
+      {"B := I <> 10", "", "96 8 10 150 172 112 10"},
+      {"B := C = 'A'", "", "80 9 160 0 65 150 112 10"},
+      {"B := B <> E", "", "80 10 80 11 150 172 112 10"},
+      {"B := P = NIL", "", "96 13 0 150 112 10"},
+      {"B := P <> NIL", "", "96 13 0 150 172 112 10"},
+      {"B := T = U", "", "16 48 156 16 56 156 153 112 10"},
+      {"B := T <> U", "", "16 48 156 16 56 156 153 172 112 10"},
+      {"B := T <= U", "", "16 48 156 16 56 156 147 112 10"},
+      {"B := T >= U", "", "16 48 156 16 56 156 150 172 112 10"},
+      {"B := S5 = 'HELLO'", "", "16 40 188 5 72 69 76 76 79 152 0 5 112 10"},
+      {"B := S5 < 'HELLO'", "", "16 40 188 5 72 69 76 76 79 149 0 5 112 10"},
+      {"B := S5 <= 'HELLO'", "", "16 40 188 5 72 69 76 76 79 146 0 5 112 10"},
+      {"B := S5 > 'HELLO'", "", "16 40 188 5 72 69 76 76 79 146 0 5 172 112 10"},
+      {"B := S5 >= 'HELLO'", "", "16 40 188 5 72 69 76 76 79 149 0 5 172 112 10"},
+      {"B := S5 <> 'HELLO'", "", "16 40 188 5 72 69 76 76 79 152 0 5 172 112 10"},
+      {"B := 'HELLO' = S5", "", "188 5 72 69 76 76 79 16 40 152 0 5 112 10"},
+      {"B := RA = RB", "", "16 63 16 66 152 0 3 112 10"},
+      {"B := RA <> RB", "", "16 63 16 66 152 0 3 172 112 10"},
+      {"B := AA = AB", "", "16 70 16 74 152 0 4 112 10"},
   };
-  for (const CLEANCASE& C : CASES) CHECK(VARS, C);
+  CHECKBODIES(VARS, CASES);
 }
 
 // Each body ends in "; I := 0" (0 128 8), so that errors stay on the
 // body's line.
 TEST(Expressions, ErrorsOfOperatorsAndRelations) {
-  const ERRCASE CASES[] = {
+  const std::vector<BODYCASE> CASES = {
       // 129: no comparison byte, but the result is BOOLEAN and is stored.
       {"B := I = 'A'; I := 0", "4:20:129", "96 8 160 0 65 112 10 0 128 8"},
       {"B := S5 = 'HI'; I := 0", "4:22:129", "16 40 188 2 72 73 112 10 0 128 8"},
@@ -152,7 +133,7 @@ TEST(Expressions, ErrorsOfOperatorsAndRelations) {
       {"I := -X; I := 0", "4:14:104", "171 0 128 8"},
       {"B := NOT X; I := 0", "4:17:104", "172 0 128 8"},
   };
-  for (const ERRCASE& C : CASES) CHECK(VARS, C);
+  CHECKBODIES(VARS, CASES);
 }
 
 // I 8, J 10, A 30, R 33 (X at 0, Y at 2), S 35 (A at 0, B at 1), P 37,
@@ -163,27 +144,27 @@ const char* SELVARS =
     "S: RECORD A: CHAR; B: CHAR END; P: ^NODE; M: ARRAY [0..3, 0..3] OF CHAR; C: CHAR;";
 
 TEST(Expressions, Selectors) {
-  const CLEANCASE CASES[] = {
-      {"I := A[I]", "16 30 96 8 184 2 170 162 155 128 8"},
-      {"I := A[3]", "16 30 4 162 155 128 8"},
-      {"C := M[I, J]", "16 53 96 8 4 170 162 96 10 162 154 112 54"},
-      {"C := M[I][J]", "16 53 96 8 4 170 162 96 10 162 154 112 54"},
-      {"C := R.Y", "16 33 180 0 2 154 112 54"},
-      {"I := R.X", "16 33 155 128 8"},
+  const std::vector<BODYCASE> CASES = {
+      {"I := A[I]", "", "16 30 96 8 184 2 170 162 155 128 8"},
+      {"I := A[3]", "", "16 30 4 162 155 128 8"},
+      {"C := M[I, J]", "", "16 53 96 8 4 170 162 96 10 162 154 112 54"},
+      {"C := M[I][J]", "", "16 53 96 8 4 170 162 96 10 162 154 112 54"},
+      {"C := R.Y", "", "16 33 180 0 2 154 112 54"},
+      {"I := R.X", "", "16 33 155 128 8"},
       // A 2-byte record stays direct: a field only moves the offset down.
-      {"C := S.B", "80 34 112 54"},
-      {"C := S.A", "80 35 112 54"},
-      {"S.B := C", "80 54 112 34"},
-      {"P := P^.NEXT", "96 37 180 0 2 155 128 37"},
-      {"I := P^.V", "96 37 155 128 8"},
-      {"P^.NEXT^.V := I", "96 37 180 0 2 155 96 8 158"},
-      {"A[I + 1] := A[I]", "16 30 96 8 1 162 184 2 170 162 16 30 96 8 184 2 170 162 155 158"},
+      {"C := S.B", "", "80 34 112 54"},
+      {"C := S.A", "", "80 35 112 54"},
+      {"S.B := C", "", "80 54 112 34"},
+      {"P := P^.NEXT", "", "96 37 180 0 2 155 128 37"},
+      {"I := P^.V", "", "96 37 155 128 8"},
+      {"P^.NEXT^.V := I", "", "96 37 180 0 2 155 96 8 158"},
+      {"A[I + 1] := A[I]", "", "16 30 96 8 1 162 184 2 170 162 16 30 96 8 184 2 170 162 155 158"},
   };
-  for (const CLEANCASE& C : CASES) CHECK(SELVARS, C);
+  CHECKBODIES(SELVARS, CASES);
 }
 
 TEST(Expressions, ErrorsOfSelectors) {
-  const ERRCASE CASES[] = {
+  const std::vector<BODYCASE> CASES = {
       // 302: the offset is still computed from the constant.
       {"I := A[11]; I := 0", "4:17:302", "16 30 160 0 20 162 155 128 8 0 128 8"},
       {"I := A[0]; I := 0", "4:16:302", "16 30 176 0 2 162 155 128 8 0 128 8"},
@@ -202,37 +183,37 @@ TEST(Expressions, ErrorsOfSelectors) {
       {"I := A[1; I := 0", "4:16:12", "16 30 0 162 155 128 8 0 128 8"},
       {"I := J K; I := 0", "4:15:59", "96 10 128 8 0 128 8"},
   };
-  for (const ERRCASE& C : CASES) CHECK(SELVARS, C);
+  CHECKBODIES(SELVARS, CASES);
 }
 
 // I 8, J 10, T 18, S5 23.
 const char* SETVARS = "VAR J, I: INTEGER; T: SET OF 0..58; S5: ARRAY [1..5] OF CHAR;";
 
 TEST(Expressions, SetConstructors) {
-  const CLEANCASE CASES[] = {
-      {"T := []", "16 18 193 159"},
-      {"T := [1, 2]", "16 18 1 174 2 174 175 159"},
-      {"T := [1, 2, 3, 4]", "16 18 186 120 0 0 0 0 0 0 0 159"},
-      {"T := [I]", "16 18 96 8 174 159"},
-      {"T := [I, J]", "16 18 96 8 174 96 10 174 175 159"},
-      {"T := [1, I]", "16 18 96 8 174 1 174 175 159"},
-      {"T := [I, 1, 2, 3, 4]", "16 18 96 8 174 186 120 0 0 0 0 0 0 0 175 159"},
-      {"T := [-1]", "16 18 1 171 174 159"},
-      {"T := [I, I]", "16 18 96 8 174 96 8 174 175 159"},
-      {"T := [I + 1]", "16 18 96 8 1 162 174 159"},
+  const std::vector<BODYCASE> CASES = {
+      {"T := []", "", "16 18 193 159"},
+      {"T := [1, 2]", "", "16 18 1 174 2 174 175 159"},
+      {"T := [1, 2, 3, 4]", "", "16 18 186 120 0 0 0 0 0 0 0 159"},
+      {"T := [I]", "", "16 18 96 8 174 159"},
+      {"T := [I, J]", "", "16 18 96 8 174 96 10 174 175 159"},
+      {"T := [1, I]", "", "16 18 96 8 174 1 174 175 159"},
+      {"T := [I, 1, 2, 3, 4]", "", "16 18 96 8 174 186 120 0 0 0 0 0 0 0 175 159"},
+      {"T := [-1]", "", "16 18 1 171 174 159"},
+      {"T := [I, I]", "", "16 18 96 8 174 96 8 174 175 159"},
+      {"T := [I + 1]", "", "16 18 96 8 1 162 174 159"},
   };
-  for (const CLEANCASE& C : CASES) CHECK(SETVARS, C);
+  CHECKBODIES(SETVARS, CASES);
 }
 
 TEST(Expressions, ErrorsOfSetConstructors) {
-  const ERRCASE CASES[] = {
+  const std::vector<BODYCASE> CASES = {
       // 136: only the member's own address code remains, nothing is stored.
       {"T := [S5]; I := 0", "2:16:136", "16 18 16 23 0 128 8"},
       // 137: the member is ignored, the later one is judged again.
       {"T := [1, 'A', 2]; I := 0", "2:20:137", "16 18 1 174 2 174 175 159 0 128 8"},
       {"T := [1, 2; I := 0", "2:18:12", "16 18 1 174 2 174 175 159 0 128 8"},
   };
-  for (const ERRCASE& C : CASES) CHECK(SETVARS, C);
+  CHECKBODIES(SETVARS, CASES);
 }
 
 }  // namespace

@@ -392,4 +392,19 @@ std::vector<std::string> MNEMONICS(const BYTEVEC& CODE) {
   return KESTRIN::OBJFILE::MNEMONICLINES(CODE);
 }
 
+void CHECKBODY(const std::string& DECLS, const BODYCASE& C, const BODYFRAME& FRAME) {
+  RESULT RES = COMPILE(FRAME.MAKE(DECLS + C.DECLS, C.BODY));
+  const std::string WHAT = C.DECLS.empty() ? C.BODY : C.DECLS + " / " + C.BODY;
+  if (C.MARKS.empty())
+    EXPECT_EQ(RES.LISTING, "No errors in T.PAS\n") << WHAT;
+  else
+    EXPECT_EQ(MARKS(RES), C.MARKS) << WHAT;
+  EXPECT_EQ(SHOW(FRAME.CODEOF(RES)), SHOW(BYTES(C.CODE))) << WHAT;
+}
+
+void CHECKBODIES(const std::string& DECLS, const std::vector<BODYCASE>& CASES,
+                 const BODYFRAME& FRAME) {
+  for (const BODYCASE& C : CASES) CHECKBODY(DECLS, C, FRAME);
+}
+
 }  // namespace KTEST

@@ -152,6 +152,31 @@ std::string FIXUPS(const RESULT& RES);
 // mnemonics rather than bytes.
 std::vector<std::string> MNEMONICS(const BYTEVEC& CODE);
 
+// ------------------------------------------------------ tables of bodies
+// One case of a table of statement parts. BODY is compiled as the main
+// program's statement part behind the table's declarations followed by the
+// case's own DECLS. The listing must carry MARKS (as MARKS prints them), or
+// read "No errors" when MARKS is empty, and the statement part must compile
+// into CODE (as BYTES reads it).
+struct BODYCASE {
+  std::string BODY;
+  std::string MARKS;
+  std::string CODE;
+  std::string DECLS = "";
+};
+
+// How a table frames its cases: the program made of the declarations and
+// the body, and the statement code read back from the run.
+struct BODYFRAME {
+  std::string (*MAKE)(const std::string& DECLS, const std::string& BODY) = PROGRAM;
+  BYTEVEC (*CODEOF)(const RESULT& RES) = STATEMENTCODE;
+};
+
+// Checks one case, or every case of a table; failures name the case.
+void CHECKBODY(const std::string& DECLS, const BODYCASE& C, const BODYFRAME& FRAME = {});
+void CHECKBODIES(const std::string& DECLS, const std::vector<BODYCASE>& CASES,
+                 const BODYFRAME& FRAME = {});
+
 // Splits TEXT at '\n'; a final line end does not start another line.
 std::vector<std::string> LINES(const std::string& TEXT);
 
