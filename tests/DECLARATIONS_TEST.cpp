@@ -163,29 +163,24 @@ TEST(Declarations, OverlaysTheVariantsOfARecord) {
 }
 
 TEST(Declarations, LaysOutFieldsInDeclarationOrder) {
-  struct CASE {
-    const char* WHY;
-    std::string DECLS, BODY, CODE;
-  } CASES[] = {
-      {"a, b, c: T gives c the lowest offset", "VAR R: RECORD A, B, C: INTEGER END; I: INTEGER;",
-       "I := R.A; I := R.B; I := R.C", "16 12 180 0 4 155 128 14 16 12 180 0 2 155 128 14 16 12 155 128 14"},
-      {"a nested record counts its own offsets from 0",
-       "VAR R: RECORD A: CHAR; S: RECORD B: CHAR; C: INTEGER END END; I: INTEGER;", "I := R.S.C",
-       "16 10 180 0 2 155 128 12"},
-      {"variants without tag field start behind the fixed part",
+  const std::vector<BODYCASE> CASES = {
+      // a, b, c: T gives c the lowest offset
+      {"I := R.A; I := R.B; I := R.C", "",
+       "16 12 180 0 4 155 128 14 16 12 180 0 2 155 128 14 16 12 155 128 14",
+       "VAR R: RECORD A, B, C: INTEGER END; I: INTEGER;"},
+      // a nested record counts its own offsets from 0
+      {"I := R.S.C", "", "16 10 180 0 2 155 128 12",
+       "VAR R: RECORD A: CHAR; S: RECORD B: CHAR; C: INTEGER END END; I: INTEGER;"},
+      // variants without tag field start behind the fixed part
+      {"I := R.B; I := R.D", "", "16 10 185 155 128 12 16 10 180 0 2 155 128 12",
        "VAR R: RECORD A: CHAR; CASE BOOLEAN OF TRUE: (B: INTEGER); FALSE: (C: CHAR; D: INTEGER) "
-       "END;\n I: INTEGER;",
-       "I := R.B; I := R.D", "16 10 185 155 128 12 16 10 180 0 2 155 128 12"},
+       "END;\n I: INTEGER;"},
       // A record of 2 bytes is direct: its fields count down from its offset.
-      {"enumeration constants of a field type are usable in the block",
-       "TYPE R = RECORD F: (P, Q); G: CHAR END; VAR X: R;", "X.F := Q; X.G := 'Z'",
-       "1 112 8 160 0 90 112 7"},
+      // enumeration constants of a field type are usable in the block
+      {"X.F := Q; X.G := 'Z'", "", "1 112 8 160 0 90 112 7",
+       "TYPE R = RECORD F: (P, Q); G: CHAR END; VAR X: R;"},
   };
-  for (const CASE& C : CASES) {
-    RESULT RES = COMPILE(PROGRAM(C.DECLS, C.BODY));
-    EXPECT_EQ(RES.ERRNUMS(), NUMS{}) << C.WHY << "\n" << RES.LISTING;
-    EXPECT_EQ(SHOW(STATEMENTCODE(RES)), C.CODE) << C.WHY;
-  }
+  CHECKBODIES("", CASES);
 }
 
 // ------------------------------------------------------------ errors
@@ -262,24 +257,17 @@ TEST(Declarations, ReportsErrorsAtTheirPositions) {
 // section after a VAR section, the constant whose "=" was missing, and the
 // variable of a duplicate-named constant.
 TEST(Declarations, CompilesWhatRecoveryKept) {
-  struct CASE {
-    std::string DECLS, BODY, CODE;
-    NUMS ERRORS;
-  } CASES[] = {
-      {"VAR X: INTEGER;\nCONST C = 7;", "X := C", "7 128 8", {18}},
-      {"CONST A 5; VAR I: INTEGER;", "I := A", "5 128 8", {16}},
-      {"CONST A = 1; VAR A: INTEGER;", "A := 5", "5 128 8", {101, 103}},
-      {"CONST C = 'X'; D = -C; VAR H: CHAR;", "H := D", "160 0 88 112 7", {105}},
+  const std::vector<BODYCASE> CASES = {
+      {"X := C", "2:6:18", "7 128 8", "VAR X: INTEGER;\nCONST C = 7;"},
+      {"I := A", "1:10:16", "5 128 8", "CONST A 5; VAR I: INTEGER;"},
+      {"A := 5", "1:19:101 2:8:103", "5 128 8", "CONST A = 1; VAR A: INTEGER;"},
+      {"H := D", "1:22:105", "160 0 88 112 7", "CONST C = 'X'; D = -C; VAR H: CHAR;"},
       // The constant of a failed declaration has no type: nothing is loaded
       // or stored, and nothing else is reported.
-      {"CONST K = -'A'; VAR I: INTEGER;", "I := K", "", {106}},
-      {"CONST A = 5 B = 6; VAR I: INTEGER;", "I := A; I := B", "5 128 8", {6, 104}},
+      {"I := K", "1:15:106", "", "CONST K = -'A'; VAR I: INTEGER;"},
+      {"I := A; I := B", "1:14:6 2:21:104", "5 128 8", "CONST A = 5 B = 6; VAR I: INTEGER;"},
   };
-  for (const CASE& C : CASES) {
-    RESULT RES = COMPILE(PROGRAM(C.DECLS, C.BODY));
-    EXPECT_EQ(RES.ERRNUMS(), C.ERRORS) << C.DECLS << "\n" << RES.LISTING;
-    EXPECT_EQ(SHOW(STATEMENTCODE(RES)), C.CODE) << C.DECLS;
-  }
+  CHECKBODIES("", CASES);
 }
 
 // ------------------------------------------------------------ constants
@@ -311,26 +299,20 @@ TEST(Declarations, EntersAConstantAfterItsValue) {
 // ------------------------------------------------------------ pointers
 
 TEST(Declarations, ResolvesForwardPointerTargets) {
-  struct CASE {
-    const char* WHY;
-    std::string DECLS, BODY, CODE;
-  } CASES[] = {
+  const std::vector<BODYCASE> CASES = {
       // X at 8, I at 10: X^.V loads X and the INTEGER at offset 0, X^.N the
       // pointer at offset 2.
-      {"a pointer to a record declared after it",
-       "TYPE P = ^NODE; NODE = RECORD V: INTEGER; N: P END; VAR X: P; I: INTEGER;",
-       "I := X^.V; X := X^.N", "96 8 155 128 10 96 8 180 0 2 155 128 8"},
-      {"several pointers to names declared later",
+      // a pointer to a record declared after it
+      {"I := X^.V; X := X^.N", "", "96 8 155 128 10 96 8 180 0 2 155 128 8",
+       "TYPE P = ^NODE; NODE = RECORD V: INTEGER; N: P END; VAR X: P; I: INTEGER;"},
+      // several pointers to names declared later
+      {"I := A^; I := B^; H := C^", "", "96 8 155 128 14 96 10 155 128 14 96 12 154 112 15",
        "TYPE P = ^Q; R = ^Q; S = ^U; Q = INTEGER; U = CHAR;\n"
-       "VAR A: P; B: R; C: S; I: INTEGER; H: CHAR;",
-       "I := A^; I := B^; H := C^", "96 8 155 128 14 96 10 155 128 14 96 12 154 112 15"},
-      {"a pointer to itself", "TYPE P = ^P; VAR X, Y: P;", "X := Y^", "96 8 155 128 10"},
+       "VAR A: P; B: R; C: S; I: INTEGER; H: CHAR;"},
+      // a pointer to itself
+      {"X := Y^", "", "96 8 155 128 10", "TYPE P = ^P; VAR X, Y: P;"},
   };
-  for (const CASE& C : CASES) {
-    RESULT RES = COMPILE(PROGRAM(C.DECLS, C.BODY));
-    EXPECT_EQ(RES.ERRNUMS(), NUMS{}) << C.WHY << "\n" << RES.LISTING;
-    EXPECT_EQ(SHOW(STATEMENTCODE(RES)), C.CODE) << C.WHY;
-  }
+  CHECKBODIES("", CASES);
 }
 
 // A target name that is already a type, here in the outer scope, binds at
@@ -527,45 +509,39 @@ TEST(Declarations, ComparesLongChainsInLinearTime) {
 // ------------------------------------------------------------ scopes
 
 TEST(Declarations, ResolvesNamesThroughTheScopes) {
-  struct CASE {
-    const char* WHY;
-    std::string DECLS, BODY, CODE;
-    NUMS ERRORS;
-  } CASES[] = {
-      {"a duplicate: uses meet the first declaration", "VAR A: INTEGER; A: CHAR;", "A := 5",
-       "5 128 8", {101}},
-      {"names equal in 8 characters are one name", "VAR ABCDEFGH1: INTEGER; ABCDEFGH2: CHAR;",
-       "ABCDEFGHXYZ := 5", "5 128 8", {101}},
-      {"ABC and ABCD are two names", "VAR ABC: INTEGER; ABCD: CHAR;", "ABC := 1; ABCD := 'A'",
-       "1 128 8 160 0 65 112 9", {}},
-      {"a variable named after a standard function", "VAR ORD: INTEGER;", "ORD := 3", "3 128 8",
-       {}},
-      {"a variable named after a standard procedure", "VAR WRITELN: BOOLEAN;", "WRITELN := FALSE",
-       "0 112 7", {}},
-      {"a type named after a standard type", "TYPE INTEGER = CHAR; VAR X: INTEGER;", "X := 'A'",
-       "160 0 65 112 7", {}},
-      {"a constant named after a standard constant", "CONST TRUE = 5; VAR X: INTEGER;", "X := TRUE",
-       "5 128 8", {}},
-      {"the standard constants", "VAR B: BOOLEAN; P: ^INTEGER;", "B := TRUE; B := FALSE; P := NIL",
-       "1 112 7 0 112 7 0 128 9", {}},
+  const std::vector<BODYCASE> CASES = {
+      // a duplicate: uses meet the first declaration
+      {"A := 5", "1:18:101", "5 128 8", "VAR A: INTEGER; A: CHAR;"},
+      // names equal in 8 characters are one name
+      {"ABCDEFGHXYZ := 5", "1:34:101", "5 128 8", "VAR ABCDEFGH1: INTEGER; ABCDEFGH2: CHAR;"},
+      // ABC and ABCD are two names
+      {"ABC := 1; ABCD := 'A'", "", "1 128 8 160 0 65 112 9", "VAR ABC: INTEGER; ABCD: CHAR;"},
+      // a variable named after a standard function
+      {"ORD := 3", "", "3 128 8", "VAR ORD: INTEGER;"},
+      // a variable named after a standard procedure
+      {"WRITELN := FALSE", "", "0 112 7", "VAR WRITELN: BOOLEAN;"},
+      // a type named after a standard type
+      {"X := 'A'", "", "160 0 65 112 7", "TYPE INTEGER = CHAR; VAR X: INTEGER;"},
+      // a constant named after a standard constant
+      {"X := TRUE", "", "5 128 8", "CONST TRUE = 5; VAR X: INTEGER;"},
+      // the standard constants
+      {"B := TRUE; B := FALSE; P := NIL", "", "1 112 7 0 112 7 0 128 9",
+       "VAR B: BOOLEAN; P: ^INTEGER;"},
       // X at 8, R1 of 3 bytes at 11, R2 of 5 at 16, C at 17.
-      {"each record keeps its own fields",
-       "TYPE R1 = RECORD A: CHAR; B: INTEGER END; R2 = RECORD Z: INTEGER; B: CHAR; A: INTEGER END;\n"
-       "VAR A: INTEGER; X: R1; Y: R2; C: CHAR;",
-       "A := X.B; A := Y.A; C := Y.B; C := X.A",
-       "16 11 185 155 128 8 16 16 180 0 3 155 128 8 16 16 180 0 2 154 112 17 16 11 154 112 17", {}},
-      {"an enumeration inside a record belongs to the block",
-       "TYPE R = RECORD F: (P, Q) END; VAR X: R; P: CHAR;", "X.P := Q", "1", {101, 152}},
+      // each record keeps its own fields
+      {"A := X.B; A := Y.A; C := Y.B; C := X.A", "",
+       "16 11 185 155 128 8 16 16 180 0 3 155 128 8 16 16 180 0 2 154 112 17 16 11 154 112 17",
+       "TYPE R1 = RECORD A: CHAR; B: INTEGER END; R2 = RECORD Z: INTEGER; B: CHAR; A: INTEGER "
+       "END;\n"
+       "VAR A: INTEGER; X: R1; Y: R2; C: CHAR;"},
+      // an enumeration inside a record belongs to the block
+      {"X.P := Q", "1:43:101 2:10:152", "1", "TYPE R = RECORD F: (P, Q) END; VAR X: R; P: CHAR;"},
       // V at 9, I at 11; X is the field at offset 1 and has the type INTEGER.
-      {"a field named INTEGER is passed over with 103",
-       "TYPE R = RECORD INTEGER: CHAR; X: INTEGER END; VAR V: R; I: INTEGER;", "I := V.X",
-       "16 9 185 155 128 11", {103}},
+      // a field named INTEGER is passed over with 103
+      {"I := V.X", "1:42:103", "16 9 185 155 128 11",
+       "TYPE R = RECORD INTEGER: CHAR; X: INTEGER END; VAR V: R; I: INTEGER;"},
   };
-  for (const CASE& C : CASES) {
-    RESULT RES = COMPILE(PROGRAM(C.DECLS, C.BODY));
-    EXPECT_EQ(RES.ERRNUMS(), C.ERRORS) << C.WHY << "\n" << RES.LISTING;
-    EXPECT_EQ(SHOW(STATEMENTCODE(RES)), C.CODE) << C.WHY;
-  }
+  CHECKBODIES("", CASES);
 }
 
 TEST(Declarations, SeparatesOuterAndInnerScopes) {
