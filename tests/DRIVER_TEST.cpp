@@ -316,6 +316,28 @@ TEST(Driver, RefusesToReplaceItsOwnSource) {
   }
 }
 
+// Where standard output and standard error are one stream, as in a build
+// log, the banner still comes before the report of a failed run.
+TEST(Driver, WritesTheBannerBeforeTheReportOnOneStream) {
+  namespace fs = std::filesystem;
+  fs::path DIR = fs::path(::testing::TempDir()) / ("kestrin-onestream-" + std::to_string(getpid()));
+  fs::create_directories(DIR);
+  FILE* F = std::fopen((DIR / "X.obp").c_str(), "w");
+  ASSERT_NE(F, nullptr);
+  std::fputs("BEGIN END.\n", F);
+  std::fclose(F);
+  std::string COMMAND = "cd '" + DIR.string() + "' && '" KESTRIN_EXE "' X.obp 2>&1";
+  FILE* P = popen(COMMAND.c_str(), "r");
+  ASSERT_NE(P, nullptr);
+  std::string OUT;
+  char BUF[256];
+  for (size_t N; (N = std::fread(BUF, 1, sizeof BUF, P)) > 0;) OUT.append(BUF, N);
+  int STATUS = pclose(P);
+  fs::remove_all(DIR);
+  EXPECT_EQ(OUT, BANNER + "kestrin: X.obp: is the source file being compiled; nothing was replaced\n");
+  EXPECT_TRUE(WIFEXITED(STATUS) && WEXITSTATUS(STATUS) == 1) << STATUS;
+}
+
 // The single argument --help or --version is answered on standard output
 // without the banner or any file; every other command line names a file.
 TEST(Driver, AnswersHelpAndVersionAsTheOnlyArgument) {

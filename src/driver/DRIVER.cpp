@@ -180,6 +180,8 @@ int RUN(int ARGC, const char* const* ARGV, CONSOLE CON) {
   INITIALISE();
   USEFILES(CON.OUT);
   OUTCOME R = COMPILERUN([&] { return SOURCENAME(ARGC, ARGV, CON.IN); });
+  // The banner goes out before the report, also where both streams are one.
+  if (!R.REPORT.empty()) std::fflush(CON.OUT);
   // A report that cannot be written is a failure of its own.
   return WRITEREPORT(R.REPORT, CON.ERR) ? R.STATUS : EXITIOFAILURE;
 }
