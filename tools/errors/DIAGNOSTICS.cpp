@@ -136,12 +136,18 @@ std::vector<SYMBOL> SCANLINE(std::string_view T, SCANSTATE& S) {
   return OUT;
 }
 
+// The numbers whose meaning is about "The name".
+bool ABOUTANAME(int NMR) { return NMR == 101 || NMR == 103 || NMR == 104; }
+
 // The symbol a mark follows: the one ending at its position. A caret the
 // listing had to move on only bounds the position: it lies behind the
 // previous error's and at most at the caret. Every character that begins
 // no symbol is reported as 399 when it is read, so a 399 there is the
-// first such character in that range; any other number is taken to be
-// the last symbol in the range, the one nearest the caret.
+// first such character in that range. Names are looked up as they are
+// read, so an error about a name there is the first name in that range:
+// carets crowd where name after name is undeclared, and each error
+// follows the previous one's name. Any other number is taken to be the
+// last symbol in the range, the one nearest the caret.
 const SYMBOL* FOLLOWED(const std::vector<SYMBOL>& SYMS, const MARK& M, long AFTER) {
   const SYMBOL* FOUND = nullptr;
   for (const SYMBOL& S : SYMS) {
@@ -149,8 +155,14 @@ const SYMBOL* FOLLOWED(const std::vector<SYMBOL>& SYMS, const MARK& M, long AFTE
     if (M.EXACT) {
       if (S.END == M.POS) return &S;
     } else if (S.END > AFTER) {
-      if (M.NMR != 399) FOUND = &S;
-      else if (S.K == KIND::OTHER) return &S;
+      if (M.NMR == 399) {
+        if (S.K == KIND::OTHER) return &S;
+      } else if (ABOUTANAME(M.NMR)) {
+        if (S.K == KIND::NAME) return &S;
+        FOUND = &S;
+      } else {
+        FOUND = &S;
+      }
     }
   }
   return FOUND;
@@ -173,9 +185,6 @@ std::string RENDER(std::string_view TEXT, KIND K) {
     default: return "'" + S + "'";
   }
 }
-
-// The numbers whose meaning is about "The name".
-bool ABOUTANAME(int NMR) { return NMR == 101 || NMR == 103 || NMR == 104; }
 
 bool NAMEORLITERAL(KIND K) { return K == KIND::NAME || K == KIND::NUMBER || K == KIND::STRING; }
 

@@ -152,6 +152,12 @@ TEST_F(Runs, ErrorLinesPlacedAtTheSymbolAndWordedForIt) {
        "T.PAS:3:3: error: 'I' is not declared [104]\n"
        "T.PAS:3:8: error: The integer constant '32770' is too large (above 32769) [203]\n"
        "T.PAS:3:16: error: 'J' is not declared [104]\n"},
+      {"undeclared name after name: each crowded caret placed at the next name",
+       "BEGIN A:=B+C+D END.\n",
+       "T.PAS:1:7: error: 'A' is not declared [104]\n"
+       "T.PAS:1:10: error: 'B' is not declared [104]\n"
+       "T.PAS:1:12: error: 'C' is not declared [104]\n"
+       "T.PAS:1:14: error: 'D' is not declared [104]\n"},
       {"a name entered once the symbol behind it is read: in a list the one before, else unnamed",
        "CONST C = 1; C = 2;\nPROCEDURE P(X, X: INTEGER);\nBEGIN END;\nBEGIN END.\n",
        "T.PAS:1:19: error: The name is already declared in this scope [101]\n"
