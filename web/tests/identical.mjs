@@ -134,6 +134,16 @@ for (const { name, bytes, input = '', text } of runs) {
   }
 }
 
+// A step limit too large to count is no limit.
+{
+  const demo = kestrin.compile('DEMO.PAS', fs.readFileSync(path.join(args.source, 'examples/DEMO.PAS')));
+  let out = '';
+  const r = kestrin.run(demo.object, '', 1e30, (t) => (out += t));
+  const ok = r.end === 'finished' && out === '     5\n';
+  if (!ok) failed++;
+  console.log(`${ok ? 'ok  ' : 'FAIL'} run DEMO.PAS with a step limit of 1e30: ${r.end}`);
+}
+
 // The whole map and the compile's routines and statements agree.
 {
   const compiled = kestrin.compile('GEN1000.PAS', g1000);
@@ -153,5 +163,5 @@ for (let i = 0; i < 20; i++) {
   best = Math.min(best, performance.now() - t);
 }
 console.log(`1,000-line compile under node: best of 20 ${best.toFixed(2)} ms`);
-console.log(`${programs.length + runs.length + 1 - failed} passed, ${failed} failed`);
+console.log(`${programs.length + runs.length + 2 - failed} passed, ${failed} failed`);
 process.exit(failed ? 1 : 0);

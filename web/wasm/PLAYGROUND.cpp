@@ -170,9 +170,9 @@ EMSCRIPTEN_KEEPALIVE void KWDUMP(const char* NAME) {
 EMSCRIPTEN_KEEPALIVE void KWMAP() { TEXTS[MAPJSON] = KESTRIN::SOURCEMAPJSON(LASTMAP); }
 
 // Loads the object text OBJECT and runs it with INPUT as standard input,
-// for at most MAXSTEPS instructions (none: < 0). The output goes to
-// Module.onOutput as it comes; the JSON text tells how the run ended and
-// the chain of frames there.
+// for at most MAXSTEPS instructions (none: < 0, or too many to count).
+// The output goes to Module.onOutput as it comes; the JSON text tells how
+// the run ended and the chain of frames there.
 EMSCRIPTEN_KEEPALIVE int KWRUN(const char* OBJECT, int OBJLEN, const char* INPUT, int INLEN,
                                double MAXSTEPS) {
   namespace R = KESTRIN::RUN;
@@ -189,7 +189,9 @@ EMSCRIPTEN_KEEPALIVE int KWRUN(const char* OBJECT, int OBJLEN, const char* INPUT
   std::ostream OUT(&BUF);
   R::MACHINEHANDLE M = R::START(PROG, IN, OUT);
   R::STOPWHEN WHEN;
-  WHEN.MAXSTEPS = (long long)MAXSTEPS;
+  // A limit beyond what the count holds would not convert: it is none,
+  // and so is NaN.
+  WHEN.MAXSTEPS = MAXSTEPS >= 0 && MAXSTEPS < 9e18 ? (long long)MAXSTEPS : -1;
   R::RESULT RES = R::RUN(*M, WHEN);
   OUT.flush();
   J = {{"end", OUTCOMENAME(RES.END)}, {"message", RES.MESSAGE}, {"address", RES.ADDRESS},
