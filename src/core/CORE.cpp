@@ -1,5 +1,4 @@
 #include "core/CORE.h"
-#include "sourcemap/SOURCEMAP.h"
 
 #include <pthread.h>
 
@@ -259,15 +258,6 @@ STP NEWSTRUCTURE(STRUCTFORM FORM, int SIZE) {
   STP P = static_cast<STP>(ARENAALLOC(sizeof(STRUCTURE)));
   P->FORM = FORM;
   P->SIZE = ADDRRANGE(SIZE);
-  return P;
-}
-
-CTP NEWIDENTIFIER(const ALPHA& NAME, IDCLASS KLASS, STP IDTYPE) {
-  CTP P = static_cast<CTP>(ARENAALLOC(sizeof(IDENTIFIER)));
-  P->NAME = NAME;
-  P->KLASS = KLASS;
-  P->IDTYPE = IDTYPE;
-  NAMEMADE(P);
   return P;
 }
 

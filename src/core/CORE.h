@@ -111,7 +111,6 @@ inline int32_t NEG32(int32_t X) { return int32_t(0u - uint32_t(X)); }
 struct STRUCTURE;
 struct IDENTIFIER;
 struct CONSTANT;
-struct SCOPEINDEX;
 using STP = STRUCTURE*;
 using CTP = IDENTIFIER*;
 using CSP = CONSTANT*;
@@ -152,14 +151,7 @@ inline bool STRUCTURED(STP FSP) { return FSP->FORM == ARRAYS || FSP->FORM == REC
 enum STANDARDPROC : uint8_t { READKEY = 1, WRITEKEY, NEWKEY, RELEASEKEY, READLNKEY, WRITELNKEY };
 enum STANDARDFUNC : uint8_t { ORDKEY = 1, CHRKEY, ODDKEY, EOLNKEY, EOFKEY };
 
-// An entry of the identifier tables.
-//
-// The sorted tree of each scope is kept as a table from name to the
-// entries of that name (see symbols/SYMBOLS.cpp); searches find exactly
-// the entries the tree would yield, in the same order, without walking a
-// degenerate tree. SEQ numbers the entries in order of entry and SCOPE
-// names the scope an entry was entered into; the tree's shape follows from
-// the two wherever it matters.
+// An entry of the identifier tables (see symbols/SYMBOLS.h).
 struct IDENTIFIER {
   ALPHA NAME;
   STP IDTYPE;
@@ -176,8 +168,6 @@ struct IDENTIFIER {
   bool FORWDECL;
   bool EXTERNL;
   bool INBLOCK;         // the routine's block is being compiled
-  uint32_t SEQ;
-  SCOPEINDEX* SCOPE;
 };
 
 // The attribute of the operand being compiled. Its states:
@@ -295,7 +285,6 @@ void INITCORESTATE();
 // everything allocated since a mark taken with ARENATOP free for reuse
 // (the storage of a finished block), RELEASEALL gives all of it back.
 STP NEWSTRUCTURE(STRUCTFORM FORM, int SIZE);
-CTP NEWIDENTIFIER(const ALPHA& NAME, IDCLASS KLASS, STP IDTYPE);
 CSP NEWCONSTANT();
 void* ARENAALLOC(size_t BYTES);
 struct ARENAMARK {

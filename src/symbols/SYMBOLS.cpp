@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstddef>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -11,34 +13,34 @@
 
 namespace KESTRIN {
 
-// A scope is, in principle, an unbalanced binary search tree: an entry goes
-// right of every entry whose name is less or equal, left of every greater
-// one, so entries of one name meet a search oldest first. Declared in
-// sorted order such a tree degenerates into a list, so each scope is kept
-// here as a hash table instead, which gives every search the same answer:
+// How the tables answer the searches of the scopes' trees.
 //
-// - the entries of one name in a scope are met oldest first, so a search
-//   needs per name only how many there are and, per class, the first one
-//   of that class and its place among them;
-// - a scope is named by its root, the first entry entered into it.
+// A scope behaves as an unbalanced binary tree sorted by name: an entry
+// goes right of the entries whose names are less or equal, so a search
+// meets the entries of one name oldest first. A scope declared in sorted
+// order would make such a tree a list, so here each scope is a hash table
+// from a name to its CHAIN: how many entries the name has in the scope, the
+// oldest of them, and the first entry of each class with its place among
+// them. That is all a search reads off the tree: the entry it stops at and
+// the entries of other classes it passes on the way (one 103 each).
 //
-// Only one search can start below a root: a forward-declared routine's
-// scope is reopened at its first parameter. That tree is the one built by
-// inserting entries in SEQ order, the tree with keys (NAME, SEQ) in which
-// every parent is older than its children, so the entries below any entry
-// N are the longest run around N in key order of entries younger than N.
-// SUBTREEINDEX builds the table of that run.
+// A scope is named by its root, the first entry entered into it, and
+// DISPLAY holds roots. Only one search starts below a root: a forward
+// routine's scope is shown again from its first parameter on. The tree is
+// built in order of entry, so every parent is older than its children, and
+// the entries below an entry N are the longest run of entries younger than
+// N around N in (name, order of entry) order; SUBTREEINDEX builds a table
+// of that run.
 //
-// A search through the display would look into every open scope, though
-// most names are bound in one or two of them. So each name also keeps its
-// bindings, one for each display level it was ever entered at, innermost
-// first: the root of the scope last looked into at that level and that
-// scope's entries of the name. A binding whose root is no longer its
-// level's DISPLAY entry is looked up afresh in the scope shown there. A
-// level without a binding holds no entry of the name, because a scope is
-// only ever shown at the level its entries were entered at: a new scope
-// at its opener's TOP, and a forward routine's scope one above the scope
-// that holds the routine, where it was opened at the forward declaration.
+// Looking into every scope of the display would cost a probe per level,
+// though most names are bound in one or two. So each name also keeps a
+// BINDING for every level it was entered at, innermost first: the root of
+// the scope last looked into there and that scope's chain of the name. A
+// search visits only those levels; a binding whose root is no longer its
+// level's DISPLAY entry is looked up afresh. A level without a binding
+// holds no entry of the name, since a scope is only ever shown at the level
+// its entries were entered at (a forward routine's scope too: one above the
+// scope that holds the routine).
 
 // The entries of one name in one scope.
 struct CHAIN {
@@ -90,6 +92,18 @@ struct SCOPEINDEX {
   KEYTABLE<CHAIN> NAMES;
   ENTRYLIST ENTRIES;
 };
+
+// Every identifier record is made with the tables' bookkeeping of it
+// behind it, where nothing outside this file sees it. The record comes
+// first, so that the two share one address.
+struct TABLEENTRY {
+  IDENTIFIER ID;
+  uint32_t SEQ;       // the entry's number in order of entry, 0 before
+  SCOPEINDEX* SCOPE;  // the table it was entered into, while that lasts
+};
+static_assert(std::is_standard_layout_v<TABLEENTRY> && offsetof(TABLEENTRY, ID) == 0);
+
+inline TABLEENTRY& ENTRYOF(CTP FCP) { return *reinterpret_cast<TABLEENTRY*>(FCP); }
 
 namespace {
 
@@ -254,21 +268,21 @@ void ADDENTRY(SCOPEINDEX* S, CHAIN& C, CTP E) {
 }
 
 bool KEYLESS(CTP A, CTP B) {
-  return A->NAME < B->NAME || (A->NAME == B->NAME && A->SEQ < B->SEQ);
+  return A->NAME < B->NAME || (A->NAME == B->NAME && ENTRYOF(A).SEQ < ENTRYOF(B).SEQ);
 }
 
 SCOPEINDEX* SUBTREEINDEX(CTP N) {
   auto FOUND = SUBTREES.find(N);
   if (FOUND != SUBTREES.end()) return FOUND->second;
-  const ENTRYLIST& ALL = N->SCOPE->ENTRIES;
+  const ENTRYLIST& ALL = ENTRYOF(N).SCOPE->ENTRIES;
   std::vector<CTP> SORTED(ALL.AT, ALL.AT + ALL.COUNT);
   std::sort(SORTED.begin(), SORTED.end(), KEYLESS);
   size_t AT = size_t(std::find(SORTED.begin(), SORTED.end(), N) - SORTED.begin());
   size_t LO = AT, HI = AT + 1;
-  while (LO > 0 && SORTED[LO - 1]->SEQ > N->SEQ) LO--;
-  while (HI < SORTED.size() && SORTED[HI]->SEQ > N->SEQ) HI++;
+  while (LO > 0 && ENTRYOF(SORTED[LO - 1]).SEQ > ENTRYOF(N).SEQ) LO--;
+  while (HI < SORTED.size() && ENTRYOF(SORTED[HI]).SEQ > ENTRYOF(N).SEQ) HI++;
   std::vector<CTP> RUN(SORTED.begin() + long(LO), SORTED.begin() + long(HI));
-  std::sort(RUN.begin(), RUN.end(), [](CTP A, CTP B) { return A->SEQ < B->SEQ; });
+  std::sort(RUN.begin(), RUN.end(), [](CTP A, CTP B) { return ENTRYOF(A).SEQ < ENTRYOF(B).SEQ; });
   SCOPEINDEX* S = NEWSCOPE(N);
   for (CTP E : RUN) ADDENTRY(S, NAMECHAIN(S, ALPHAKEY(E->NAME)), E);
   SUBTREES[N] = S;
@@ -277,7 +291,7 @@ SCOPEINDEX* SUBTREEINDEX(CTP N) {
 
 // The table of the tree whose root is R.
 SCOPEINDEX* INDEXOF(CTP R) {
-  if (R->SCOPE && R->SCOPE->ROOT == R) return R->SCOPE;
+  if (ENTRYOF(R).SCOPE && ENTRYOF(R).SCOPE->ROOT == R) return ENTRYOF(R).SCOPE;
   return SUBTREEINDEX(R);
 }
 
@@ -354,17 +368,27 @@ CTP MEET(const CHAIN* C, SETOFIDS FIDCLS) {
 }
 }  // namespace
 
+CTP NEWIDENTIFIER(const ALPHA& NAME, IDCLASS KLASS, STP IDTYPE) {
+  TABLEENTRY* E = static_cast<TABLEENTRY*>(ARENAALLOC(sizeof(TABLEENTRY)));
+  CTP P = &E->ID;
+  P->NAME = NAME;
+  P->KLASS = KLASS;
+  P->IDTYPE = IDTYPE;
+  NAMEMADE(P);
+  return P;
+}
+
 void ENTERID(CTP FCP) {
-  FCP->SEQ = ++ENTRYSEQ;
+  ENTRYOF(FCP).SEQ = ++ENTRYSEQ;
   if (!DISPLAY[TOP]) {
     DISPLAY[TOP] = FCP;
-    FCP->SCOPE = NEWSCOPE(FCP);
+    ENTRYOF(FCP).SCOPE = NEWSCOPE(FCP);
   }
   SCOPEINDEX* S = INDEXOF(DISPLAY[TOP]);
   const uint64_t KEY = ALPHAKEY(FCP->NAME);
   CHAIN& C = NAMECHAIN(S, KEY);
   REPEATERROR(101, C.COUNT);
-  if (!FCP->SCOPE) FCP->SCOPE = S;
+  if (!ENTRYOF(FCP).SCOPE) ENTRYOF(FCP).SCOPE = S;
   ADDENTRY(S, C, FCP);
   BIND(KEY, S->ROOT, &C);
   NAMEENTERED(FCP);
@@ -388,12 +412,12 @@ namespace {
 // The parameters made inside the released storage move below it: their
 // records are kept aside while it is released, then allocated again and
 // chained to the routine in their order.
-std::vector<IDENTIFIER> KEPT;
+std::vector<TABLEENTRY> KEPT;
 
 void SETASIDE(CTP ROUTINE, uint32_t SEQ) {
   KEPT.clear();
-  for (CTP P = ROUTINE->NEXT; P && P->SEQ > SEQ; P = P->NEXT) {
-    KEPT.push_back(*P);
+  for (CTP P = ROUTINE->NEXT; P && ENTRYOF(P).SEQ > SEQ; P = P->NEXT) {
+    KEPT.push_back(ENTRYOF(P));
     KEPT.back().SCOPE = nullptr;
   }
 }
@@ -401,11 +425,11 @@ void SETASIDE(CTP ROUTINE, uint32_t SEQ) {
 void PUTBACK(CTP ROUTINE) {
   if (KEPT.empty()) return;
   CTP* LINK = &ROUTINE->NEXT;
-  for (const IDENTIFIER& K : KEPT) {
-    CTP P = static_cast<CTP>(ARENAALLOC(sizeof(IDENTIFIER)));
-    *P = K;
-    *LINK = P;
-    LINK = &P->NEXT;
+  for (const TABLEENTRY& K : KEPT) {
+    TABLEENTRY* E = static_cast<TABLEENTRY*>(ARENAALLOC(sizeof(TABLEENTRY)));
+    *E = K;
+    *LINK = &E->ID;
+    LINK = &E->ID.NEXT;
   }
 }
 }  // namespace
@@ -424,11 +448,11 @@ void CLOSEBLOCK(const BLOCKMARK& M, CTP ROUTINE) {
   if (CTP OWN = DISPLAY[TOP]) {
     SCOPEINDEX* S = INDEXOF(OWN);
     for (uint32_t I = 0; I < S->ENTRIES.COUNT; I++)
-      if (S->ENTRIES.AT[I]->SCOPE == S) S->ENTRIES.AT[I]->SCOPE = nullptr;
+      if (ENTRYOF(S->ENTRIES.AT[I]).SCOPE == S) ENTRYOF(S->ENTRIES.AT[I]).SCOPE = nullptr;
     SUBTREES.erase(OWN);
     *S = SCOPEINDEX{};
   }
-  std::erase_if(SUBTREES, [&M](const auto& P) { return P.first->SEQ > M.SEQ; });
+  std::erase_if(SUBTREES, [&M](const auto& P) { return ENTRYOF(P.first).SEQ > M.SEQ; });
   SETASIDE(ROUTINE, M.SEQ);
   ARENARELEASE(M.STORAGE);
   PUTBACK(ROUTINE);

@@ -7,6 +7,9 @@
 
 namespace KESTRIN {
 
+// A new identifier record, zeroed but for the three given fields. The
+// tables keep their own bookkeeping of every entry beside it.
+CTP NEWIDENTIFIER(const ALPHA& NAME, IDCLASS KLASS, STP IDTYPE);
 void ENTERID(CTP FCP);
 void SEARCHSECTION(CTP FCP, CTP& FCP1);
 void SEARCHID(SETOFIDS FIDCLS, CTP& FCP);
