@@ -83,7 +83,7 @@ void INITCORESTATE() {
   ID = BLANKALPHA;
   KK = 0;
   CH = ' ';
-  ICH = ASPACE;
+  ICH = uint8_t(' ');
   std::memset(LINE, ' ', sizeof LINE);
   LINELENGTH = 0;
   MARKLINEEND();

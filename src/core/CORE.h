@@ -29,14 +29,6 @@ constexpr int LINESLACK = 8;
 constexpr int CODEBUFSIZE = 30;     // code bytes buffered for one "P1" record
 constexpr int ERRMAX = 10;          // errors kept per line
 
-// Named character codes used by the lexer and its tables.
-constexpr int AA = 65, AF = 70, AZ = 90, A0 = 48, A9 = 57;
-constexpr int APLUS = 43, AMINUS = 45, ASTAR = 42, ASLASH = 47;
-constexpr int ALPAREN = 40, ARPAREN = 41, ADOLLAR = 36, AEQUAL = 61;
-constexpr int ASPACE = 32, ACOMMA = 44, APERIOD = 46, ADQUOTE = 34;
-constexpr int ALBRACK = 91, ARBRACK = 93, ACOLON = 58, AARROW = 94;
-constexpr int ALESS = 60, AGREATER = 62, ASEMI = 59, ATAB = 9;
-
 // ---------------------------------------------------------- enumerations
 enum SYMBOLN : uint8_t {
   IDENT, INTCONST, STRINGCONST, NOTSY, MULOP, ADDOP, RELOP, LPARENT, RPARENT,
@@ -45,7 +37,6 @@ enum SYMBOLN : uint8_t {
   EXTERNSY, FORWARDSY, BEGINSY, IFSY, CASESY, REPEATSY, WHILESY, FORSY, ENDSY,
   ELSESY, UNTILSY, OFSY, DOSY, TOSY, DOWNTOSY, THENSY, OTHERSY
 };
-constexpr int SYMBOLCOUNT = OTHERSY + 1;
 
 enum OPERATORN : uint8_t {
   MUL, RDIV, ANDOP, IDIV, IMOD, PLUS, MINUS, OROP, LTOP, LEOP, GEOP, GTOP,

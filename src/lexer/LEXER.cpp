@@ -138,7 +138,7 @@ int ALNUMRUN(uint64_t X) {
   int P = CHCNT;
   do {
     if (K <= MXINT10)
-      K = K * 10 + (uint8_t(LINE[P]) - A0);
+      K = K * 10 + (LINE[P] - '0');
     else
       TEST = true;
     P++;
