@@ -74,73 +74,64 @@ TEST(Codegen, SetConstantMembersOutOfRange) {
 
 // Whole routines, so that frame offsets, level differences and the ENT
 // operand show together.
-struct ROUTINECASE {
-  const char* WHY;
-  std::string SOURCE;
-  int ROUTINE;
-  std::string CODE;
-};
-
-void CHECKROUTINES(const ROUTINECASE& C) {
-  RESULT RES = COMPILE(C.SOURCE);
-  EXPECT_EQ(RES.LISTING, "No errors in T.PAS\n") << C.WHY;
-  EXPECT_EQ(SHOW(RES.CODE(C.ROUTINE)), SHOW(BYTES(C.CODE))) << C.WHY;
-}
-
 TEST(Codegen, OperandAccess) {
-  const ROUTINECASE CASES[] = {
-      {"set at offset 255, two levels out",
-       "VAR PAD: ARRAY [1..241] OF CHAR; S: SET OF 0..58;\n"
+  const std::vector<ROUTINECASE> CASES = {
+      // set at offset 255, two levels out
+      {"VAR PAD: ARRAY [1..241] OF CHAR; S: SET OF 0..58;\n"
        "PROCEDURE P;\nPROCEDURE Q; BEGIN S := [] END;\nBEGIN END;\nBEGIN END.\n",
-       2, "181 0 0 18 255 193 159 161"},
-      {"INTEGER at offset 255 stays direct",
-       PROGRAM("VAR PAD: ARRAY [1..247] OF CHAR; I: INTEGER;", "I := 1; I := I"), 0,
+       2, "", "181 0 0 18 255 193 159 161"},
+      // INTEGER at offset 255 stays direct
+      {PROGRAM("VAR PAD: ARRAY [1..247] OF CHAR; I: INTEGER;", "I := 1; I := I"), 0, "",
        "181 0 249 1 128 255 96 255 128 255 161"},
-      {"INTEGER at offset 256 is indirect",
-       PROGRAM("VAR PAD: ARRAY [1..248] OF CHAR; I: INTEGER;", "I := 1; I := I"), 0,
+      // INTEGER at offset 256 is indirect
+      {PROGRAM("VAR PAD: ARRAY [1..248] OF CHAR; I: INTEGER;", "I := 1; I := I"), 0, "",
        "181 0 250 32 1 0 1 158 32 1 0 32 1 0 155 158 161"},
-      {"INTEGER at offset 256, one level out",
-       "VAR PAD: ARRAY [1..248] OF CHAR; I: INTEGER;\nPROCEDURE P; BEGIN I := 2 END;\nBEGIN END.\n",
-       1, "181 0 0 33 1 0 2 158 161"},
-      {"INTEGER one level out",
-       "VAR A, B: INTEGER;\nPROCEDURE P; VAR J: INTEGER; BEGIN J := A; A := J END;\nBEGIN END.\n",
-       1, "181 0 2 97 10 128 8 96 8 129 10 161"},
-      {"CHAR at offset 7, BOOLEAN at offset 9",
-       PROGRAM("VAR C: CHAR; D: CHAR; B: BOOLEAN;", "D := C; B := TRUE; B := FALSE"), 0,
+      // INTEGER at offset 256, one level out
+      {"VAR PAD: ARRAY [1..248] OF CHAR; I: INTEGER;\nPROCEDURE P; BEGIN I := 2 END;\nBEGIN END.\n",
+       1, "", "181 0 0 33 1 0 2 158 161"},
+      // INTEGER one level out
+      {"VAR A, B: INTEGER;\nPROCEDURE P; VAR J: INTEGER; BEGIN J := A; A := J END;\nBEGIN END.\n",
+       1, "", "181 0 2 97 10 128 8 96 8 129 10 161"},
+      // CHAR at offset 7, BOOLEAN at offset 9
+      {PROGRAM("VAR C: CHAR; D: CHAR; B: BOOLEAN;", "D := C; B := TRUE; B := FALSE"), 0, "",
        "181 0 3 80 7 112 8 1 112 9 0 112 9 161"},
-      {"constants TRUE, 'A' and NIL",
-       PROGRAM("VAR P: ^INTEGER; C: CHAR; B: BOOLEAN;", "B := TRUE; C := 'A'; P := NIL"), 0,
+      // constants TRUE, 'A' and NIL
+      {PROGRAM("VAR P: ^INTEGER; C: CHAR; B: BOOLEAN;", "B := TRUE; C := 'A'; P := NIL"), 0, "",
        "181 0 4 1 112 10 160 0 65 112 9 0 128 8 161"},
       // A 2-byte array is direct until it is indexed; indexing takes its
       // address, and the element is then loaded with the indirect load only.
-      {"2-byte array at offset 200, two levels out",
-       "VAR PAD: ARRAY [1..192] OF CHAR; A2: ARRAY [0..1] OF CHAR;\n"
-       "PROCEDURE P;\nPROCEDURE Q; BEGIN A2[0] := 'X'; A2[1] := A2[0] END;\nBEGIN END;\nBEGIN END.\n",
-       2, "181 0 0 18 200 0 162 160 0 88 157 18 200 1 162 18 200 0 162 154 157 161"},
-      {"2-byte array of INTEGER",
-       PROGRAM("VAR PAD: ARRAY [1..190] OF CHAR; I: INTEGER; A1: ARRAY [0..0] OF INTEGER;",
+      // 2-byte array at offset 200, two levels out
+      {"VAR PAD: ARRAY [1..192] OF CHAR; A2: ARRAY [0..1] OF CHAR;\n"
+       "PROCEDURE P;\nPROCEDURE Q; BEGIN A2[0] := 'X'; A2[1] := A2[0] END;\nBEGIN END;\nBEGIN "
+       "END.\n",
+       2, "", "181 0 0 18 200 0 162 160 0 88 157 18 200 1 162 18 200 0 162 154 157 161"},
+      // 2-byte array of INTEGER
+      {PROGRAM("VAR PAD: ARRAY [1..190] OF CHAR; I: INTEGER; A1: ARRAY [0..0] OF INTEGER;",
                "I := A1[0]"),
-       0, "181 0 194 16 200 0 162 155 128 198 161"},
+       0, "", "181 0 194 16 200 0 162 155 128 198 161"},
       // Field displacements of indirect records are added when loading or
       // when the address is taken.
-      {"record fields at displacements 4 and 1",
-       PROGRAM("VAR I: INTEGER; R: RECORD Y, X: INTEGER; Z: INTEGER END; "
+      // record fields at displacements 4 and 1
+      {PROGRAM("VAR I: INTEGER; R: RECORD Y, X: INTEGER; Z: INTEGER END; "
                "Q: RECORD A: CHAR; B: INTEGER END;",
                "I := R.Z; I := Q.B; R.Z := I; Q.A := 'A'"),
-       0,
+       0, "",
        "181 0 11 16 14 180 0 4 155 128 8 16 17 185 155 128 8 16 14 180 0 4 96 8 158 "
        "16 17 160 0 65 157 161"},
-      {"set to set", PROGRAM("VAR S, T: SET OF 0..9;", "S := T"), 0, "181 0 16 16 22 16 14 156 159 161"},
+      // set to set
+      {PROGRAM("VAR S, T: SET OF 0..9;", "S := T"), 0, "", "181 0 16 16 22 16 14 156 159 161"},
       // A VAR parameter's slot is read with the 2-byte load, whatever the
       // parameter's type.
-      {"VAR parameters",
-       "PROCEDURE P(VAR V: INTEGER; VAR W: CHAR); BEGIN V := 1; W := 'A'; V := V END;\nBEGIN END.\n",
-       1, "181 0 4 96 8 1 158 96 10 160 0 65 157 96 8 96 8 155 158 161"},
-      {"pointer target",
-       PROGRAM("TYPE P = ^N; N = RECORD V: INTEGER; NEXT: P END; VAR Q: P;", "Q^.NEXT := Q; Q := Q^.NEXT"),
-       0, "181 0 2 96 8 180 0 2 96 8 158 96 8 180 0 2 155 128 8 161"},
+      // VAR parameters
+      {"PROCEDURE P(VAR V: INTEGER; VAR W: CHAR); BEGIN V := 1; W := 'A'; V := V END;\nBEGIN "
+       "END.\n",
+       1, "", "181 0 4 96 8 1 158 96 10 160 0 65 157 96 8 96 8 155 158 161"},
+      // pointer target
+      {PROGRAM("TYPE P = ^N; N = RECORD V: INTEGER; NEXT: P END; VAR Q: P;",
+               "Q^.NEXT := Q; Q := Q^.NEXT"),
+       0, "", "181 0 2 96 8 180 0 2 96 8 158 96 8 180 0 2 155 128 8 161"},
   };
-  for (const ROUTINECASE& C : CASES) CHECKROUTINES(C);
+  CHECKROUTINES(CASES);
 }
 
 // The deepest level difference, 11: main program variables used from a
@@ -150,7 +141,7 @@ TEST(Codegen, LevelDifferenceEleven) {
   for (int L = 1; L <= 11; ++L) S += "\nPROCEDURE P" + std::to_string(L) + ";";
   S += " BEGIN G := G; S := S END;";
   for (int L = 1; L <= 10; ++L) S += "\nBEGIN END;";
-  CHECKROUTINES({"level 12", S + "\nBEGIN END.\n", 11, "181 0 0 107 8 139 8 27 16 27 16 156 159 161"});
+  CHECKROUTINE({S + "\nBEGIN END.\n", 11, "", "181 0 0 107 8 139 8 27 16 27 16 156 159 161"});
 }
 
 // C := A[I] with a computed index: the bound adjustment is GENINC of minus
@@ -224,15 +215,16 @@ TEST(Codegen, AssignmentErrors) {
 }
 
 TEST(Codegen, FunctionResults) {
-  const ROUTINECASE CASES[] = {
-      {"INTEGER result in its own body", "FUNCTION F: INTEGER; BEGIN F := 1 END;\nBEGIN END.\n", 1,
-       "181 0 0 1 128 0 161"},
-      {"CHAR result", "FUNCTION H: CHAR; BEGIN H := 'A' END;\nBEGIN END.\n", 1, "181 0 0 160 0 65 112 0 161"},
-      {"result set from a nested procedure",
-       "FUNCTION F: INTEGER; PROCEDURE G; BEGIN F := 2 END; BEGIN F := 1 END;\nBEGIN END.\n", 2,
+  const std::vector<ROUTINECASE> CASES = {
+      // INTEGER result in its own body
+      {"FUNCTION F: INTEGER; BEGIN F := 1 END;\nBEGIN END.\n", 1, "", "181 0 0 1 128 0 161"},
+      // CHAR result
+      {"FUNCTION H: CHAR; BEGIN H := 'A' END;\nBEGIN END.\n", 1, "", "181 0 0 160 0 65 112 0 161"},
+      // result set from a nested procedure
+      {"FUNCTION F: INTEGER; PROCEDURE G; BEGIN F := 2 END; BEGIN F := 1 END;\nBEGIN END.\n", 2, "",
        "181 0 0 2 129 0 161"},
   };
-  for (const ROUTINECASE& C : CASES) CHECKROUTINES(C);
+  CHECKROUTINES(CASES);
 }
 
 // Structured value parameters are copied on entry from the address in
@@ -240,24 +232,29 @@ TEST(Codegen, FunctionResults) {
 // walk by its 2-byte slot.
 TEST(Codegen, CopyCodeForStructuredValueParameters) {
   const char* R4 = "TYPE R = RECORD A, B: INTEGER END;\n";
-  const ROUTINECASE CASES[] = {
-      {"10-byte record", "TYPE R = RECORD A, B, C, D, E: INTEGER END;\nPROCEDURE P(X: R); BEGIN END;\nBEGIN END.\n",
-       1, "181 0 12 16 18 96 8 183 0 10 161"},
-      {"VAR CHAR before a record", std::string(R4) + "PROCEDURE P(VAR A: CHAR; B: R); BEGIN END;\nBEGIN END.\n",
-       1, "181 0 8 16 14 96 10 183 0 4 161"},
-      {"CHAR value before a record", std::string(R4) + "PROCEDURE P(A: CHAR; B: R); BEGIN END;\nBEGIN END.\n",
-       1, "181 0 8 16 14 96 10 183 0 4 161"},
-      {"two records, copy areas last first",
-       std::string(R4) + "PROCEDURE P(X, Y: R); BEGIN END;\nBEGIN END.\n", 1,
+  const std::vector<ROUTINECASE> CASES = {
+      // 10-byte record
+      {"TYPE R = RECORD A, B, C, D, E: INTEGER END;\nPROCEDURE P(X: R); BEGIN END;\nBEGIN END.\n",
+       1, "", "181 0 12 16 18 96 8 183 0 10 161"},
+      // VAR CHAR before a record
+      {std::string(R4) + "PROCEDURE P(VAR A: CHAR; B: R); BEGIN END;\nBEGIN END.\n", 1, "",
+       "181 0 8 16 14 96 10 183 0 4 161"},
+      // CHAR value before a record
+      {std::string(R4) + "PROCEDURE P(A: CHAR; B: R); BEGIN END;\nBEGIN END.\n", 1, "",
+       "181 0 8 16 14 96 10 183 0 4 161"},
+      // two records, copy areas last first
+      {std::string(R4) + "PROCEDURE P(X, Y: R); BEGIN END;\nBEGIN END.\n", 1, "",
        "181 0 12 16 18 96 8 183 0 4 16 14 96 10 183 0 4 161"},
-      {"set before a record",
-       "TYPE R = RECORD A, B: INTEGER END; S9 = SET OF 0..9;\nPROCEDURE P(S: S9; X: R); BEGIN END;\nBEGIN END.\n",
-       1, "181 0 14 16 20 96 16 183 0 4 161"},
-      {"array value parameter used in the body",
-       "TYPE V = ARRAY [1..3] OF INTEGER;\nPROCEDURE P(X: V); VAR I: INTEGER; BEGIN I := X[2] END;\nBEGIN END.\n",
-       1, "181 0 10 16 14 96 8 183 0 6 16 14 2 162 155 128 16 161"},
+      // set before a record
+      {"TYPE R = RECORD A, B: INTEGER END; S9 = SET OF 0..9;\nPROCEDURE P(S: S9; X: R); BEGIN "
+       "END;\nBEGIN END.\n",
+       1, "", "181 0 14 16 20 96 16 183 0 4 161"},
+      // array value parameter used in the body
+      {"TYPE V = ARRAY [1..3] OF INTEGER;\nPROCEDURE P(X: V); VAR I: INTEGER; BEGIN I := X[2] "
+       "END;\nBEGIN END.\n",
+       1, "", "181 0 10 16 14 96 8 183 0 6 16 14 2 162 155 128 16 161"},
   };
-  for (const ROUTINECASE& C : CASES) CHECKROUTINES(C);
+  CHECKROUTINES(CASES);
 }
 
 // The ENT operand is planted in the buffer while its bytes are there, and

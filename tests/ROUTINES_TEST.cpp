@@ -14,6 +14,9 @@ const std::string TYPES =
     "  SMALL = RECORD X, Y: INTEGER END; A3 = ARRAY [1..3] OF CHAR;\n"
     "  BIG = ARRAY [1..300] OF CHAR;\n";
 
+// A program of the types above, the declarations DECLS and an empty body.
+std::string WITHTYPES(const std::string& DECLS) { return TYPES + DECLS + "\nBEGIN END.\n"; }
+
 // The parameters' offsets show in the stores to them and in the copy code.
 TEST(Routines, LaysOutParametersAndCopyAreas) {
   RESULT RES = COMPILE(TYPES +
@@ -38,31 +41,26 @@ TEST(Routines, LaysOutParametersAndCopyAreas) {
 }
 
 TEST(Routines, CopiesStructuredValueParametersOnEntry) {
-  struct CASE {
-    std::string DECL;
-    int NUMBER;
-    std::string CODE;
-    std::vector<int> ERRORS;
-  } CASES[] = {
-      {"PROCEDURE N; BEGIN END;", 1, "181 0 0 161", {}},
-      {"PROCEDURE R(V: REC); BEGIN END;", 1, "181 0 12 16 18 96 8 183 0 10 161", {}},
-      {"PROCEDURE R(VAR A: CHAR; B: SMALL); BEGIN END;", 1, "181 0 8 16 14 96 10 183 0 4 161", {}},
+  const std::vector<ROUTINECASE> CASES = {
+      {WITHTYPES("PROCEDURE N; BEGIN END;"), 1, "", "181 0 0 161"},
+      {WITHTYPES("PROCEDURE R(V: REC); BEGIN END;"), 1, "", "181 0 12 16 18 96 8 183 0 10 161"},
+      {WITHTYPES("PROCEDURE R(VAR A: CHAR; B: SMALL); BEGIN END;"), 1, "",
+       "181 0 8 16 14 96 10 183 0 4 161"},
       // The walk steps over a CHAR value parameter by its 2-byte slot.
-      {"PROCEDURE R(C: CHAR; V: REC); BEGIN END;", 1, "181 0 14 16 20 96 10 183 0 10 161", {}},
+      {WITHTYPES("PROCEDURE R(C: CHAR; V: REC); BEGIN END;"), 1, "",
+       "181 0 14 16 20 96 10 183 0 10 161"},
       // A parameter without type has a 2-byte slot but is skipped by the walk.
-      {"PROCEDURE R(A: NOSUCH; V: REC); BEGIN END;", 1, "181 0 14 16 20 96 8 183 0 10 161", {104}},
-      {"PROCEDURE R(S: DIGITS; A: A3); BEGIN END;", 1, "181 0 13 16 19 96 16 183 0 3 161", {}},
+      {WITHTYPES("PROCEDURE R(A: NOSUCH; V: REC); BEGIN END;"), 1, "4:22:104",
+       "181 0 14 16 20 96 8 183 0 10 161"},
+      {WITHTYPES("PROCEDURE R(S: DIGITS; A: A3); BEGIN END;"), 1, "",
+       "181 0 13 16 19 96 16 183 0 3 161"},
       // A copy area beyond offset 255 is addressed with the 2-byte LDA.
-      {"PROCEDURE R(V: BIG); BEGIN END;", 1, "181 1 46 32 1 52 96 8 183 1 44 161", {}},
+      {WITHTYPES("PROCEDURE R(V: BIG); BEGIN END;"), 1, "", "181 1 46 32 1 52 96 8 183 1 44 161"},
       // Nested one level deeper: the copy still works in the routine's own frame.
-      {"PROCEDURE O; PROCEDURE R(V: REC); BEGIN END; BEGIN END;", 2,
-       "181 0 12 16 18 96 8 183 0 10 161", {}},
+      {WITHTYPES("PROCEDURE O; PROCEDURE R(V: REC); BEGIN END; BEGIN END;"), 2, "",
+       "181 0 12 16 18 96 8 183 0 10 161"},
   };
-  for (const CASE& C : CASES) {
-    RESULT RES = COMPILE(TYPES + C.DECL + "\nBEGIN END.\n");
-    EXPECT_EQ(SHOW(RES.CODE(C.NUMBER)), SHOW(BYTES(C.CODE))) << C.DECL;
-    EXPECT_EQ(RES.ERRNUMS(), C.ERRORS) << C.DECL;
-  }
+  CHECKROUTINES(CASES);
 }
 
 std::vector<std::string> HEADERS(const RESULT& RES) {

@@ -407,4 +407,17 @@ void CHECKBODIES(const std::string& DECLS, const std::vector<BODYCASE>& CASES,
   for (const BODYCASE& C : CASES) CHECKBODY(DECLS, C, FRAME);
 }
 
+void CHECKROUTINE(const ROUTINECASE& C) {
+  RESULT RES = COMPILE(C.SOURCE);
+  if (C.MARKS.empty())
+    EXPECT_EQ(RES.LISTING, "No errors in T.PAS\n") << C.SOURCE;
+  else
+    EXPECT_EQ(MARKS(RES), C.MARKS) << C.SOURCE;
+  EXPECT_EQ(SHOW(RES.CODE(C.ROUTINE)), SHOW(BYTES(C.CODE))) << C.SOURCE;
+}
+
+void CHECKROUTINES(const std::vector<ROUTINECASE>& CASES) {
+  for (const ROUTINECASE& C : CASES) CHECKROUTINE(C);
+}
+
 }  // namespace KTEST

@@ -177,6 +177,18 @@ void CHECKBODY(const std::string& DECLS, const BODYCASE& C, const BODYFRAME& FRA
 void CHECKBODIES(const std::string& DECLS, const std::vector<BODYCASE>& CASES,
                  const BODYFRAME& FRAME = {});
 
+// One case of a table of whole routines: SOURCE is compiled as it is, its
+// listing must carry MARKS (or read "No errors" when MARKS is empty), and
+// the routine numbered ROUTINE must compile into CODE, from ENT to RET.
+struct ROUTINECASE {
+  std::string SOURCE;
+  int ROUTINE = 0;
+  std::string MARKS;
+  std::string CODE;
+};
+void CHECKROUTINE(const ROUTINECASE& C);
+void CHECKROUTINES(const std::vector<ROUTINECASE>& CASES);
+
 // Splits TEXT at '\n'; a final line end does not start another line.
 std::vector<std::string> LINES(const std::string& TEXT);
 
