@@ -63,6 +63,22 @@ bool COMPILESOURCE(const std::string& NAME, KESTRIN::SOURCELEVEL::SOURCEPROGRAM&
   return true;
 }
 
+// Output that could not be written is a failure, not a dump.
+int OUTPUTFAILED() {
+  std::cerr << TOOL.NAME << ": standard output cannot be written\n";
+  return CLI::EXITFAILED;
+}
+
+// The code of two objects is the same: one image, one routine table.
+bool SAMECODE(const KESTRIN::OBJFILE::OBJECT& A, const KESTRIN::OBJFILE::OBJECT& B) {
+  if (A.IMAGE != B.IMAGE || A.ROUTINES.size() != B.ROUTINES.size()) return false;
+  for (size_t K = 0; K < A.ROUTINES.size(); K++)
+    if (A.ROUTINES[K].NUMBER != B.ROUTINES[K].NUMBER || A.ROUTINES[K].NAME != B.ROUTINES[K].NAME ||
+        A.ROUTINES[K].START != B.ROUTINES[K].START)
+      return false;
+  return true;
+}
+
 }  // namespace
 
 int main(int ARGC, char** ARGV) {
@@ -77,19 +93,32 @@ int main(int ARGC, char** ARGV) {
     return CLI::USAGEERROR(TOOL, "--source goes with an object file, not with the source " + NAME);
   if (WITHSOURCE && !COMPILESOURCE(ISOBJECTFILE(NAME) ? CMD.VALUE("source") : NAME, SRC))
     return CLI::EXITFAILED;
-  std::string TEXT, REASON;
-  if (!ISOBJECTFILE(NAME)) {
-    TEXT = SRC.OUT.OBJECT;
-  } else if (!CLI::READFILE(NAME, TEXT, REASON)) {
-    CLI::REPORT(TOOL, NAME, REASON);
-    return CLI::EXITFAILED;
-  } else if (WITHSOURCE && TEXT != SRC.OUT.OBJECT) {
-    CLI::REPORT(TOOL, NAME, "not compiled from " + SRC.NAME + " as it is now; dumped without it");
-    WITHSOURCE = false;
-  }
   namespace K = KESTRIN::OBJFILE;
-  K::OBJECT OBJ = K::READOBJECT(TEXT);
-  if (RECORDS) std::cout << K::DUMPRECORDS(OBJ);
+  // The records are printed as they are read; the other views need the
+  // whole image, which the reader keeps (it is at most 64 KiB).
+  bool SEEN = false;
+  K::RECORDSINK EACH = [&](const K::RECORD& R) {
+    SEEN = true;
+    return !RECORDS || bool(std::cout << K::RECORDLINES(R));
+  };
+  K::OBJECT OBJ;
+  if (!ISOBJECTFILE(NAME)) {
+    OBJ = K::READOBJECT(SRC.OUT.OBJECT);
+    for (const K::RECORD& R : OBJ.RECORDS) EACH(R);
+  } else {
+    std::string REASON;
+    OBJ = K::READOBJECTFILE(NAME, REASON, EACH);
+    if (!REASON.empty()) {
+      CLI::REPORT(TOOL, NAME, REASON);
+      return CLI::EXITFAILED;
+    }
+    if (WITHSOURCE && !SAMECODE(OBJ, K::READOBJECT(SRC.OUT.OBJECT))) {
+      CLI::REPORT(TOOL, NAME, "not compiled from " + SRC.NAME + " as it is now; dumped without it");
+      WITHSOURCE = false;
+    }
+  }
+  if (RECORDS && !SEEN) std::cout << K::NOLINES(OBJ);
+  if (!std::cout) return OUTPUTFAILED();
   if (!OBJ.OK()) {
     std::cout.flush();
     std::cerr << K::DUMPPROBLEMS(OBJ, NAME);
@@ -98,9 +127,11 @@ int main(int ARGC, char** ARGV) {
     return CLI::EXITFAILED;
   }
   if (SUMMARY) std::cout << (RECORDS ? "\n" : "") << K::DUMPSUMMARY(OBJ);
-  if (!RECORDS && !SUMMARY) {
+  if (!RECORDS && !SUMMARY && !WITHSOURCE) K::DUMPPROGRAM(OBJ, NAME, std::cout);
+  if (!RECORDS && !SUMMARY && WITHSOURCE) {
     std::string DUMP = K::DUMPPROGRAM(OBJ, ISOBJECTFILE(NAME) ? NAME : NAME + " (compiled in memory)");
-    std::cout << (WITHSOURCE ? KESTRIN::DUMP::INTERLEAVE(DUMP, SRC) : DUMP);
+    std::cout << KESTRIN::DUMP::INTERLEAVE(DUMP, SRC);
   }
+  if (!std::cout.flush()) return OUTPUTFAILED();
   return CLI::EXITOK;
 }

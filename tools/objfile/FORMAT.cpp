@@ -1,5 +1,7 @@
 // The texts kestrin-dump prints.
 #include <cstdio>
+#include <ostream>
+#include <sstream>
 
 #include "codegen/INSTRUCTIONS.h"
 #include "objfile/OBJFILE.h"
@@ -39,6 +41,13 @@ std::string PLURAL(size_t N, const char* ONE, const char* MANY) {
 struct PRINTER {
   const OBJECT& OBJ;
   std::string OUT;
+  std::ostream* SINK = nullptr;  // when set, each routine is written at once
+
+  void FLUSHTO() {
+    if (!SINK) return;
+    *SINK << OUT;
+    OUT.clear();
+  }
 
   // One dump line: address, up to BYTESPERLINE bytes from AT (bytes set by
   // a fix-up carry a '*'), the text and the note.
@@ -95,6 +104,7 @@ struct PRINTER {
     const INSTRUCTION& LAST = D.CODE.back();
     if (LAST.OPCODE != OPC::RET || LAST.SIZE >= 0) OUT += "  (it does not end with RET)\n";
     for (const INSTRUCTION& I : D.CODE) INSTR(I);
+    FLUSHTO();
   }
 };
 
@@ -113,17 +123,23 @@ int AMBIGUITIES(const OBJECT& OBJ, const std::map<int, std::string>& NAMES) {
 }  // namespace
 
 std::string DUMPPROGRAM(const OBJECT& OBJ, const std::string& FILENAME) {
-  PRINTER PR{OBJ, ""};
+  std::ostringstream OUT;
+  DUMPPROGRAM(OBJ, FILENAME, OUT);
+  return OUT.str();
+}
+
+void DUMPPROGRAM(const OBJECT& OBJ, const std::string& FILENAME, std::ostream& SINK) {
+  PRINTER PR{OBJ, "", &SINK};
   std::map<int, std::string> NAMES = NAMETABLE(OBJ);
   std::string& OUT = PR.OUT;
   OUT += "Object file " + FILENAME + ": " + PLURAL(OBJ.ROUTINES.size(), "routine", "routines") +
          ", " + PLURAL(OBJ.IMAGE.size(), "code byte", "code bytes") + ", " +
-         (OBJ.FIXUPS.empty() ? std::string("no fix-ups")
-                             : PLURAL(OBJ.FIXUPS.size(), "fix-up", "fix-ups")) +
+         (OBJ.FIXUPCOUNT == 0 ? std::string("no fix-ups")
+                              : PLURAL(size_t(OBJ.FIXUPCOUNT), "fix-up", "fix-ups")) +
          "\n";
   OUT += "Operands of LDA, LOD and STR: level difference,offset. Jump and table targets are "
          "code addresses.\n";
-  if (!OBJ.FIXUPS.empty()) OUT += "Bytes marked * were set by a fix-up record.\n";
+  if (OBJ.FIXUPCOUNT > 0) OUT += "Bytes marked * were set by a fix-up record.\n";
   if (int A = AMBIGUITIES(OBJ, NAMES))
     OUT += PLURAL(A, "place reads", "places read") +
            " two ways (a size byte of 16 or more before CXP or CUPS); see \"ambiguous\".\n";
@@ -133,7 +149,7 @@ std::string DUMPPROGRAM(const OBJECT& OBJ, const std::string& FILENAME) {
     PR.STRETCH("Routine " + std::to_string(R.NUMBER) + " " + TRIMMED(R.NAME) + " at " +
                    std::to_string(R.START),
                R.START, R.END, NAMES);
-  return OUT;
+  PR.FLUSHTO();
 }
 
 std::string DUMPSUMMARY(const OBJECT& OBJ) {
@@ -151,53 +167,59 @@ std::string DUMPSUMMARY(const OBJECT& OBJ) {
   return OUT;
 }
 
+std::string RECORDLINES(const RECORD& R) {
+  std::string L = NUM(R.LINE, 4) + "  ";
+  std::string TAG = R.TEXT.substr(0, 2);
+  for (char& C : TAG)
+    if ((unsigned char)C < 32 || (unsigned char)C >= 127) C = '?';
+  L += PAD(TAG.empty() ? "--" : TAG, 2) + "  ";
+  std::string CHECK;
+  if (R.EXPECTED >= 0) {
+    if (R.CHECKSUM < 0)
+      CHECK = "check ?? (" + HEX2(R.EXPECTED) + ")";
+    else if (R.CHECKSUM == R.EXPECTED)
+      CHECK = "check " + HEX2(R.CHECKSUM) + " ok";
+    else
+      CHECK = "check " + HEX2(R.CHECKSUM) + " bad (" + HEX2(R.EXPECTED) + ")";
+  }
+  std::string WHAT;
+  if (R.TAG == '1' && !R.FIELDS.empty()) {
+    int N = int(R.FIELDS.size()) - 1;
+    WHAT = "count " + HEX2(R.FIELDS[0]) + ", " + PLURAL(N, "byte", "bytes");
+    if (R.ADDRESS >= 0)
+      WHAT += " at " + std::to_string(R.ADDRESS) + ".." + std::to_string(R.ADDRESS + N - 1);
+    WHAT += ":";
+    for (int I = 1; I <= N; I++) {
+      WHAT += ' ';
+      WHAT += std::to_string(R.FIELDS[I]);
+    }
+  } else if (R.TAG == '2' && R.FIELDS.size() == 4) {
+    int LOC = R.FIELDS[0] * 256 + R.FIELDS[1], VAL = R.FIELDS[2] * 256 + R.FIELDS[3];
+    WHAT = "fix-up: " + std::to_string(LOC) + ".." + std::to_string(LOC + 1) + " := " +
+           std::to_string(VAL);
+  } else if (R.TAG == '4' && !R.FIELDS.empty()) {
+    WHAT = "routine " + std::to_string(R.FIELDS[0]) + " \"" + R.NAME + "\"";
+    if (R.ADDRESS >= 0) WHAT += " starts at " + std::to_string(R.ADDRESS);
+  } else if (R.TAG == '9') {
+    WHAT = "end";
+  }
+  L += PAD(CHECK, 19) + WHAT;
+  while (!L.empty() && L.back() == ' ') L.pop_back();
+  std::string OUT = L + "\n";
+  for (const std::string& P : R.PROBLEMS) OUT += "        ! " + P + "\n";
+  return OUT;
+}
+
+std::string NOLINES(const OBJECT& OBJ) {
+  std::string OUT = "(no lines)\n";
+  for (const PROBLEM& P : OBJ.PROBLEMS) OUT += "        ! " + P.TEXT + "\n";
+  return OUT;
+}
+
 std::string DUMPRECORDS(const OBJECT& OBJ) {
   std::string OUT;
-  for (const RECORD& R : OBJ.RECORDS) {
-    std::string L = NUM(R.LINE, 4) + "  ";
-    std::string TAG = R.TEXT.substr(0, 2);
-    for (char& C : TAG)
-      if ((unsigned char)C < 32 || (unsigned char)C >= 127) C = '?';
-    L += PAD(TAG.empty() ? "--" : TAG, 2) + "  ";
-    std::string CHECK;
-    if (R.EXPECTED >= 0) {
-      if (R.CHECKSUM < 0)
-        CHECK = "check ?? (" + HEX2(R.EXPECTED) + ")";
-      else if (R.CHECKSUM == R.EXPECTED)
-        CHECK = "check " + HEX2(R.CHECKSUM) + " ok";
-      else
-        CHECK = "check " + HEX2(R.CHECKSUM) + " bad (" + HEX2(R.EXPECTED) + ")";
-    }
-    std::string WHAT;
-    if (R.TAG == '1' && !R.FIELDS.empty()) {
-      int N = int(R.FIELDS.size()) - 1;
-      WHAT = "count " + HEX2(R.FIELDS[0]) + ", " + PLURAL(N, "byte", "bytes");
-      if (R.ADDRESS >= 0)
-        WHAT += " at " + std::to_string(R.ADDRESS) + ".." + std::to_string(R.ADDRESS + N - 1);
-      WHAT += ":";
-      for (int I = 1; I <= N; I++) {
-        WHAT += ' ';
-        WHAT += std::to_string(R.FIELDS[I]);
-      }
-    } else if (R.TAG == '2' && R.FIELDS.size() == 4) {
-      int LOC = R.FIELDS[0] * 256 + R.FIELDS[1], VAL = R.FIELDS[2] * 256 + R.FIELDS[3];
-      WHAT = "fix-up: " + std::to_string(LOC) + ".." + std::to_string(LOC + 1) + " := " +
-             std::to_string(VAL);
-    } else if (R.TAG == '4' && !R.FIELDS.empty()) {
-      WHAT = "routine " + std::to_string(R.FIELDS[0]) + " \"" + R.NAME + "\"";
-      if (R.ADDRESS >= 0) WHAT += " starts at " + std::to_string(R.ADDRESS);
-    } else if (R.TAG == '9') {
-      WHAT = "end";
-    }
-    L += PAD(CHECK, 19) + WHAT;
-    while (!L.empty() && L.back() == ' ') L.pop_back();
-    OUT += L + "\n";
-    for (const std::string& P : R.PROBLEMS) OUT += "        ! " + P + "\n";
-  }
-  if (OBJ.RECORDS.empty()) {
-    OUT += "(no lines)\n";
-    for (const PROBLEM& P : OBJ.PROBLEMS) OUT += "        ! " + P.TEXT + "\n";
-  }
+  for (const RECORD& R : OBJ.RECORDS) OUT += RECORDLINES(R);
+  if (OBJ.RECORDS.empty()) OUT += NOLINES(OBJ);
   return OUT;
 }
 

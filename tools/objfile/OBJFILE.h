@@ -9,6 +9,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <iosfwd>
 #include <map>
 #include <string>
 #include <vector>
@@ -56,18 +58,35 @@ struct FIXUP {
 };
 
 struct OBJECT {
-  std::vector<RECORD> RECORDS;
-  std::vector<PROBLEM> PROBLEMS;   // in line order
+  std::vector<RECORD> RECORDS;     // only from READOBJECT of a text
+  std::vector<PROBLEM> PROBLEMS;   // in line order; reading stops after 100
   BYTES IMAGE;                     // every P1 byte, fix-ups applied
   std::vector<int> PATCHEDBY;      // per image byte: line of the last fix-up
                                    // that wrote it, 0 if none did
-  std::vector<FIXUP> FIXUPS;
+  std::vector<FIXUP> FIXUPS;       // only from READOBJECT of a text
+  long long FIXUPCOUNT = 0;        // fix-up records applied
   std::vector<ROUTINE> ROUTINES;   // in header order (= address order)
   bool OK() const { return PROBLEMS.empty(); }
 };
 
 // Reads TEXT strictly. Never throws; every violation lands in PROBLEMS.
+// Reading stops early at 100 problems, at a line far longer than any record
+// and after a first line that is no record: the file is no object file.
 OBJECT READOBJECT(const std::string& TEXT);
+
+// Called with each record as soon as the line after it (or the file's end)
+// has been read, with all its problems. False stops the reading there (the
+// object is then incomplete).
+using RECORDSINK = std::function<bool(const RECORD&)>;
+
+// Reads the file PATH ("-": standard input) as READOBJECT does, a piece at
+// a time, keeping no records and no fix-ups: memory stays bounded whatever
+// the file's size. Code past 65536 bytes, more than the memory holds, is a
+// problem here and is not kept. When the file cannot be read, FAILURE says why ("is a
+// folder, not an object file", or the system's reason) and the object is
+// empty; otherwise FAILURE is empty.
+OBJECT READOBJECTFILE(const std::string& PATH, std::string& FAILURE,
+                      const RECORDSINK& EACH = {});
 
 // ------------------------------------------------------------ decoding
 
@@ -132,8 +151,14 @@ std::string STANDARDNAME(int NUMBER);
 // The program: routines with their instructions. FILENAME goes in the
 // heading.
 std::string DUMPPROGRAM(const OBJECT& OBJ, const std::string& FILENAME);
+// The same text written to OUT routine by routine.
+void DUMPPROGRAM(const OBJECT& OBJ, const std::string& FILENAME, std::ostream& OUT);
 // The records with their decoded fields, checksums and violations.
 std::string DUMPRECORDS(const OBJECT& OBJ);
+// What DUMPRECORDS shows of one record: its line and its violations.
+std::string RECORDLINES(const RECORD& R);
+// What DUMPRECORDS shows of a file without lines.
+std::string NOLINES(const OBJECT& OBJ);
 // One line per routine and the total.
 std::string DUMPSUMMARY(const OBJECT& OBJ);
 // "FILENAME:LINE: text" per violation.

@@ -1,4 +1,14 @@
-// The strict record reader.
+// The strict record reader. It takes the file line by line and keeps only
+// what the code image (at most 64 KiB) and the routine table need, so that
+// its memory stays bounded whatever the file's size; a reader of a text in
+// memory also keeps every record and fix-up.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
 #include <string>
 
 #include "objfile/OBJFILE.h"
@@ -63,11 +73,49 @@ bool LENGTHIS(const RECORD& R, size_t WANT, const char* WHAT, RECORD& OUT) {
   return false;
 }
 
+// No record is longer than 66 characters; a line far longer than that
+// means the file is no object file (a device without line ends, say), and
+// reading stops there instead of taking it whole.
+constexpr size_t LINEMAX = 1000;
+// After this many problems the rest of the file is not read.
+constexpr size_t MAXPROBLEMS = 100;
+// Code addresses are 16 bits: a file read a piece at a time keeps no code
+// byte beyond the memory (a text already in memory is read whole).
+constexpr size_t IMAGEMAX = 65536;
+constexpr size_t ROUTINEMAX = 65536;
+
 struct READER {
   OBJECT OBJ;
+  bool KEEP = false;           // keep every record and fix-up
+  const RECORDSINK* SINK = nullptr;
   bool ENDSEEN = false;
   bool HEADERSEEN = false;
   bool ORPHANREPORTED = false;
+  bool IMAGEFULL = false;
+  bool STOP = false;           // the rest of the file is not read
+  bool FATAL = false;          // the line just read ends the reading
+  RECORD PENDING;              // the last line read, handed on once the
+  bool HASPENDING = false;     // next one shows it is not the last
+  std::string LINETEXT;        // the line being read
+  int LINES = 0;               // lines seen so far
+
+  // Hands the pending record on: its problems to the object's list, the
+  // record itself to the sink (and to the object, when they are kept).
+  void FLUSH() {
+    if (!HASPENDING) return;
+    HASPENDING = false;
+    RECORD& R = PENDING;
+    if (!STOP && (FATAL || OBJ.PROBLEMS.size() + R.PROBLEMS.size() >= MAXPROBLEMS)) {
+      if (!FATAL)
+        R.PROBLEMS.push_back(std::to_string(MAXPROBLEMS) +
+                             " problems or more: the rest of the file is not read");
+      STOP = true;
+    }
+    R.VALID = R.PROBLEMS.empty();
+    for (const std::string& P : R.PROBLEMS) OBJ.PROBLEMS.push_back({R.LINE, P});
+    if (SINK && *SINK && !(*SINK)(R)) STOP = true;
+    if (KEEP) OBJ.RECORDS.push_back(std::move(R));
+  }
 
   void CODE(RECORD& R) {
     const std::string& S = R.TEXT;
@@ -107,6 +155,13 @@ struct READER {
       ORPHANREPORTED = true;
     }
     R.ADDRESS = int(OBJ.IMAGE.size());
+    if (!KEEP && OBJ.IMAGE.size() + N > IMAGEMAX) {
+      if (!IMAGEFULL)
+        R.PROBLEMS.push_back("the code passes " + std::to_string(IMAGEMAX) +
+                             " bytes, more than the memory holds");
+      IMAGEFULL = true;
+      return;
+    }
     for (int I = 1; I <= N; I++) {
       OBJ.IMAGE.push_back(uint8_t(R.FIELDS[I]));
       OBJ.PATCHEDBY.push_back(0);
@@ -137,7 +192,8 @@ struct READER {
     OBJ.IMAGE[LOC] = uint8_t(VAL >> 8);
     OBJ.IMAGE[LOC + 1] = uint8_t(VAL & 255);
     OBJ.PATCHEDBY[LOC] = OBJ.PATCHEDBY[LOC + 1] = R.LINE;
-    OBJ.FIXUPS.push_back({R.LINE, LOC, VAL});
+    OBJ.FIXUPCOUNT++;
+    if (KEEP) OBJ.FIXUPS.push_back({R.LINE, LOC, VAL});
   }
 
   void HEADER(RECORD& R) {
@@ -161,12 +217,28 @@ struct READER {
     CHECKSUM(R.TEXT, 12, SUM, NUMBER >= 0, R);
     if (NUMBER < 0) return;
     R.ADDRESS = int(OBJ.IMAGE.size());
+    if (OBJ.ROUTINES.size() >= ROUTINEMAX) {
+      R.PROBLEMS.push_back("more than " + std::to_string(ROUTINEMAX) + " routine headers");
+      return;
+    }
     OBJ.ROUTINES.push_back({NUMBER, R.NAME, R.ADDRESS, 0, R.LINE});
   }
 
-  void LINE(int NUMBER, std::string TEXT) {
-    RECORD R;
+  void LINE(int NUMBER, std::string TEXT, bool TOOLONG) {
+    FLUSH();
+    if (STOP) return;
+    RECORD& R = PENDING;
+    R = RECORD{};
+    HASPENDING = true;
     R.LINE = NUMBER;
+    if (TOOLONG) {
+      TEXT.resize(16);
+      R.TEXT = TEXT;
+      R.PROBLEMS.push_back("a line of more than " + std::to_string(LINEMAX) +
+                           " characters: this is not an object file");
+      FATAL = true;
+      return;
+    }
     if (!TEXT.empty() && TEXT.back() == '\r') {
       TEXT.pop_back();
       R.PROBLEMS.push_back("carriage return before the line end");
@@ -182,6 +254,11 @@ struct READER {
       for (char& C : SHOWN)
         if ((unsigned char)C < 32 || (unsigned char)C >= 127) C = '?';
       R.PROBLEMS.push_back("unknown record tag \"" + SHOWN + "\"");
+      // text that does not start like an object file is not read further
+      if (NUMBER == 1) {
+        R.PROBLEMS.back() += ": this is not an object file";
+        FATAL = true;
+      }
     } else {
       R.TAG = TEXT[1];
       switch (R.TAG) {
@@ -195,9 +272,55 @@ struct READER {
           break;
       }
     }
-    R.VALID = R.PROBLEMS.empty();
-    for (const std::string& P : R.PROBLEMS) OBJ.PROBLEMS.push_back({NUMBER, P});
-    OBJ.RECORDS.push_back(std::move(R));
+  }
+
+  // Takes the next COUNT bytes of the file.
+  void FEED(const char* DATA, size_t COUNT) {
+    for (size_t K = 0; K < COUNT && !STOP; K++) {
+      const char C = DATA[K];
+      if (C == '\n') {
+        NEXTLINE(false);
+      } else if (LINETEXT.size() < LINEMAX) {
+        LINETEXT += C;
+      } else {
+        NEXTLINE(true);
+      }
+    }
+  }
+
+  void NEXTLINE(bool TOOLONG) {
+    if (LINES == INT_MAX) {
+      LINE(LINES, "", false);
+      PENDING.PROBLEMS = {"more lines than any object file has"};
+      FATAL = true;
+      FLUSH();
+      return;
+    }
+    LINE(++LINES, std::move(LINETEXT), TOOLONG);
+    LINETEXT.clear();
+    if (FATAL) FLUSH();
+  }
+
+  // The end of the file: the last line without a line end, the end record
+  // missing, and the routines' ends.
+  OBJECT FINISH() {
+    if (!STOP && !LINETEXT.empty()) {
+      NEXTLINE(false);
+      if (!STOP) PENDING.PROBLEMS.push_back("the last line has no line end");
+    }
+    if (!STOP && !FATAL && !ENDSEEN) {
+      std::string TEXT = LINES == 0 ? "empty file: no end record \"P9\""
+                                    : "the file ends without the end record \"P9\"";
+      if (HASPENDING)
+        PENDING.PROBLEMS.push_back(TEXT);
+      else
+        OBJ.PROBLEMS.push_back({1, TEXT});
+    }
+    FLUSH();
+    std::vector<ROUTINE>& RS = OBJ.ROUTINES;
+    for (size_t I = 0; I < RS.size(); I++)
+      RS[I].END = I + 1 < RS.size() ? RS[I + 1].START : int(OBJ.IMAGE.size());
+    return std::move(OBJ);
   }
 };
 
@@ -205,34 +328,35 @@ struct READER {
 
 OBJECT READOBJECT(const std::string& TEXT) {
   READER RD;
-  size_t POS = 0;
-  int NUMBER = 0;
-  while (POS < TEXT.size()) {
-    size_t EOL = TEXT.find('\n', POS);
-    NUMBER++;
-    if (EOL == std::string::npos) {
-      RD.LINE(NUMBER, TEXT.substr(POS));
-      RD.OBJ.PROBLEMS.push_back({NUMBER, "the last line has no line end"});
-      RD.OBJ.RECORDS.back().PROBLEMS.push_back("the last line has no line end");
-      RD.OBJ.RECORDS.back().VALID = false;
-      break;
-    }
-    RD.LINE(NUMBER, TEXT.substr(POS, EOL - POS));
-    POS = EOL + 1;
+  RD.KEEP = true;
+  RD.FEED(TEXT.data(), TEXT.size());
+  return RD.FINISH();
+}
+
+OBJECT READOBJECTFILE(const std::string& PATH, std::string& FAILURE, const RECORDSINK& EACH) {
+  FAILURE.clear();
+  READER RD;
+  RD.SINK = &EACH;
+  int FD = PATH == "-" ? 0 : open(PATH.c_str(), O_RDONLY);
+  if (FD < 0) {
+    FAILURE = std::strerror(errno);
+    return {};
   }
-  if (!RD.ENDSEEN) {
-    std::string TEXT = NUMBER == 0 ? "empty file: no end record \"P9\""
-                                   : "the file ends without the end record \"P9\"";
-    RD.OBJ.PROBLEMS.push_back({NUMBER < 1 ? 1 : NUMBER, TEXT});
-    if (NUMBER > 0) {
-      RD.OBJ.RECORDS.back().PROBLEMS.push_back(TEXT);
-      RD.OBJ.RECORDS.back().VALID = false;
+  struct stat ST;
+  if (fstat(FD, &ST) == 0 && S_ISDIR(ST.st_mode)) {
+    FAILURE = "is a folder, not an object file";
+  } else {
+    static char BUF[1 << 16];
+    while (!RD.STOP) {
+      ssize_t N = read(FD, BUF, sizeof BUF);
+      if (N < 0 && errno == EINTR) continue;
+      if (N < 0) FAILURE = std::strerror(errno);
+      if (N <= 0) break;
+      RD.FEED(BUF, size_t(N));
     }
   }
-  std::vector<ROUTINE>& RS = RD.OBJ.ROUTINES;
-  for (size_t I = 0; I < RS.size(); I++)
-    RS[I].END = I + 1 < RS.size() ? RS[I + 1].START : int(RD.OBJ.IMAGE.size());
-  return std::move(RD.OBJ);
+  if (FD != 0) close(FD);
+  return FAILURE.empty() ? RD.FINISH() : OBJECT{};
 }
 
 }  // namespace KESTRIN::OBJFILE

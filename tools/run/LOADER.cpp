@@ -49,12 +49,24 @@ bool ISJUMP(const OP& O) {
 }  // namespace
 
 bool LOAD(const std::string& TEXT, PROGRAM& PROG, std::vector<std::string>& PROBLEMS) {
-  PROG = PROGRAM{};
-  PROG.OBJ = OBJFILE::READOBJECT(TEXT);
-  const OBJFILE::OBJECT& OBJ = PROG.OBJ;
+  OBJFILE::OBJECT OBJ = OBJFILE::READOBJECT(TEXT);
   for (const OBJFILE::PROBLEM& P : OBJ.PROBLEMS)
     PROBLEMS.push_back("line " + std::to_string(P.LINE) + ": " + P.TEXT);
-  if (!OBJ.OK()) return false;
+  if (!OBJ.OK()) {
+    PROG = PROGRAM{};
+    return false;
+  }
+  return LOAD(std::move(OBJ), PROG, PROBLEMS);
+}
+
+bool LOAD(OBJFILE::OBJECT&& OBJECT, PROGRAM& PROG, std::vector<std::string>& PROBLEMS) {
+  PROG = PROGRAM{};
+  PROG.OBJ = std::move(OBJECT);
+  const OBJFILE::OBJECT& OBJ = PROG.OBJ;
+  if (!OBJ.OK()) {
+    PROBLEMS.push_back("the object file breaks the record format");
+    return false;
+  }
 
   const int SIZE = PROG.CODESIZE();
   if (SIZE > MEMSIZE - MINSTACK) {

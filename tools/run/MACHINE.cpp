@@ -90,6 +90,7 @@ struct MACHINE {
   // stack top, which is only sound while the frame has pushed nothing.
   bool FRESH = true;
   bool ENTERED = false;  // the instruction just run entered a routine
+  bool LOST = false;     // the fault is output that could not be written
   std::string FAULTTEXT;
   RESULT RES;      // the run so far
   int LAST = -1;   // index into PROG.CODE of the instruction last started
@@ -532,6 +533,13 @@ struct MACHINE {
       case SPODD: PUSH(POP() & 1); break;
       default: FAULT("there is no standard routine " + std::to_string(NUMBER));
     }
+    if (!OUT) OUTPUTLOST("standard output cannot be written");
+  }
+
+  void OUTPUTLOST(const std::string& TEXT) {
+    if (FAILED) return;
+    FAULT(TEXT);
+    LOST = true;
   }
 
   // ------------------------------------------------------------ dispatch
@@ -704,14 +712,18 @@ RESULT RUN(MACHINE& M, const STOPWHEN& WHEN) {
       break;
     }
     const OP& O = PROG.CODE[I];
-    if (WHEN.TRACE) *WHEN.TRACE << TRACELINE(PROG, I) << '\n';
+    if (WHEN.TRACE && !(*WHEN.TRACE << TRACELINE(PROG, I) << '\n')) {
+      M.OUTPUTLOST("the trace cannot be written");
+      STOP(OUTCOME::OUTPUTFAILED, M.FAULTTEXT);
+      break;
+    }
     M.NEXTPC = O.ADDRESS + O.LENGTH;
     M.ENTERED = false;
     M.STEP(O);
     M.FRESH = M.ENTERED;
     RES.STEPS++;
     if (M.FAILED) {
-      STOP(OUTCOME::RUNTIMEERROR, M.FAULTTEXT);
+      STOP(M.LOST ? OUTCOME::OUTPUTFAILED : OUTCOME::RUNTIMEERROR, M.FAULTTEXT);
       break;
     }
     if (M.DONE) {
@@ -720,7 +732,10 @@ RESULT RUN(MACHINE& M, const STOPWHEN& WHEN) {
     }
     M.PC = M.NEXTPC;
   }
-  M.OUT.flush();
+  if (!M.OUT.flush() && !M.FAILED) {
+    M.OUTPUTLOST("standard output cannot be written");
+    STOP(OUTCOME::OUTPUTFAILED, M.FAULTTEXT);
+  }
   return RES;
 }
 

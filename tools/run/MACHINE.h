@@ -52,11 +52,16 @@ struct PROGRAM {
 
 // Reads and checks the object file's text; false with the reasons in
 // PROBLEMS (one line each) when it cannot be run.
+// Record problems read "line N: text".
 bool LOAD(const std::string& TEXT, PROGRAM& PROG, std::vector<std::string>& PROBLEMS);
+// The same for an object already read (see OBJFILE::READOBJECTFILE), whose
+// record problems the caller reports: PROBLEMS gets the loader's own.
+bool LOAD(OBJFILE::OBJECT&& OBJ, PROGRAM& PROG, std::vector<std::string>& PROBLEMS);
 
 // How a run, or one stretch of it, ended. STOPPED: a stop asked for in
-// STOPWHEN was reached; the machine can go on from there.
-enum class OUTCOME { FINISHED, RUNTIMEERROR, STEPLIMIT, STOPPED };
+// STOPWHEN was reached; the machine can go on from there. OUTPUTFAILED: the
+// program's output (or the trace) could not be written; the run stops.
+enum class OUTCOME { FINISHED, RUNTIMEERROR, STEPLIMIT, STOPPED, OUTPUTFAILED };
 
 struct OPTIONS {
   long long MAXSTEPS = -1;          // < 0: no limit
@@ -65,7 +70,8 @@ struct OPTIONS {
 
 struct RESULT {
   OUTCOME END = OUTCOME::FINISHED;
-  std::string MESSAGE;  // what went wrong, for RUNTIMEERROR and STEPLIMIT
+  std::string MESSAGE;  // what went wrong, for RUNTIMEERROR, STEPLIMIT and
+                        // OUTPUTFAILED
   int ADDRESS = 0;      // the instruction it happened at
   std::string ROUTINE;  // the name of the routine holding that address
   long long STEPS = 0;  // instructions executed

@@ -110,6 +110,9 @@ int RUNSOURCE(const std::string& NAME, const std::string& TEXT, const SOURCEOPTI
       std::cerr << PLACE(P, RES.ADDRESS) << ": " << RES.MESSAGE << " (--max-steps)\n";
       SL::PRINTTRACEBACK(P, *M, std::cerr);
       return EXITSTEPS;
+    case OUTCOME::OUTPUTFAILED:
+      std::cerr << "kestrin-run: " << RES.MESSAGE << "\n";
+      return CLI::EXITFAILED;
     case OUTCOME::STOPPED: break;
   }
   return CLI::EXITFAILED;

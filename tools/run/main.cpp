@@ -91,11 +91,11 @@ int main(int ARGC, char** ARGV) {
 
   const std::string& NAME = CMD.OPERANDS[0];
   std::string TEXT, REASON, LISTING;
-  if (!CLI::READFILE(NAME, TEXT, REASON)) {
-    CLI::REPORT(TOOL, NAME, REASON);
-    return CLI::EXITFAILED;
-  }
   if (!ISOBJECTFILE(NAME)) {
+    if (!CLI::READFILE(NAME, TEXT, REASON)) {
+      CLI::REPORT(TOOL, NAME, REASON);
+      return CLI::EXITFAILED;
+    }
     R::SOURCEOPTIONS SO;
     SO.MAXSTEPS = OPT.MAXSTEPS;
     SO.TRACE = CMD.HAS("trace");
@@ -106,6 +106,12 @@ int main(int ARGC, char** ARGV) {
   if (CMD.HAS("trace-lines") || CMD.HAS("count-lines"))
     return CLI::USAGEERROR(TOOL, std::string("--") + (CMD.HAS("trace-lines") ? "trace-lines" : "count-lines") +
                                      " needs the program's source, not its object file");
+  // The object file is read a piece at a time, keeping only its image.
+  KESTRIN::OBJFILE::OBJECT OBJ = KESTRIN::OBJFILE::READOBJECTFILE(NAME, REASON);
+  if (!REASON.empty()) {
+    CLI::REPORT(TOOL, NAME, REASON);
+    return CLI::EXITFAILED;
+  }
   if (!CMD.HAS("force") && COMPILEDWITHERRORS(NAME, LISTING)) {
     CLI::REPORT(TOOL, NAME, "not run: " + LISTING + " reports errors in the compilation"
                             " (kestrin-errors " + LISTING + " shows them; --force runs it anyway)");
@@ -113,7 +119,12 @@ int main(int ARGC, char** ARGV) {
   }
   R::PROGRAM PROG;
   std::vector<std::string> PROBLEMS;
-  if (!R::LOAD(TEXT, PROG, PROBLEMS)) {
+  if (!OBJ.OK()) {
+    std::cerr << KESTRIN::OBJFILE::DUMPPROBLEMS(OBJ, NAME);
+    CLI::REPORT(TOOL, NAME, "cannot be loaded");
+    return CLI::EXITFAILED;
+  }
+  if (!R::LOAD(std::move(OBJ), PROG, PROBLEMS)) {
     for (const std::string& P : PROBLEMS) std::cerr << NAME << ": " << P << "\n";
     CLI::REPORT(TOOL, NAME, "cannot be loaded");
     return CLI::EXITFAILED;
@@ -126,15 +137,20 @@ int main(int ARGC, char** ARGV) {
   std::cout.flush();
   std::string WHERE = " at " + std::to_string(RES.ADDRESS) + " in " +
                       (RES.ROUTINE.empty() ? std::string("(no name)") : RES.ROUTINE);
+  int STATUS = CLI::EXITFAILED;
   switch (RES.END) {
-    case R::OUTCOME::FINISHED: return CLI::EXITOK;
+    case R::OUTCOME::FINISHED: STATUS = CLI::EXITOK; break;
     case R::OUTCOME::RUNTIMEERROR:
       std::cerr << "kestrin-run: runtime error" << WHERE << ": " << RES.MESSAGE << "\n";
-      return CLI::EXITFAILED;
+      break;
     case R::OUTCOME::STEPLIMIT:
       std::cerr << "kestrin-run: " << RES.MESSAGE << WHERE << " (--max-steps)\n";
-      return EXITSTEPS;
+      STATUS = EXITSTEPS;
+      break;
+    case R::OUTCOME::OUTPUTFAILED: std::cerr << "kestrin-run: " << RES.MESSAGE << "\n"; break;
     case R::OUTCOME::STOPPED: break;  // not asked for here
   }
-  return CLI::EXITFAILED;
+  // A message that could not be written is a failure of its own.
+  if (!std::cerr.flush()) return CLI::EXITFAILED;
+  return STATUS;
 }

@@ -2,6 +2,8 @@
 // loader would see; every kind of malformed record is reported with its line.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -176,6 +178,76 @@ TEST(Reader, ABadRecordDoesNotShiftTheAddressesAfterIt) {
   OBJECT O = READOBJECT(T);
   ASSERT_EQ(O.PROBLEMS.size(), 1u);
   EXPECT_EQ(O.RECORDS[2].ADDRESS, 3);
+}
+
+// The reader stops where the rest could only repeat what it has seen, or
+// where the file is plainly no object file.
+TEST(Reader, StopsReadingWhatIsNoObjectFile) {
+  std::string MANY = P4(0, "M       ");
+  for (int K = 0; K < 150; K++) MANY += "P104B5000047\n";  // bad checksums
+  OBJECT O = READOBJECT(MANY + "P9\n");
+  ASSERT_EQ(O.PROBLEMS.size(), 101u);
+  EXPECT_EQ(O.PROBLEMS.back().LINE, 101);
+  EXPECT_EQ(O.PROBLEMS.back().TEXT, "100 problems or more: the rest of the file is not read");
+  EXPECT_EQ(O.RECORDS.size(), 101u);
+
+  O = READOBJECT("PROGRAM X;\nBEGIN END.\n");
+  ASSERT_EQ(O.PROBLEMS.size(), 1u);
+  EXPECT_EQ(O.PROBLEMS[0].TEXT, "unknown record tag \"PR\": this is not an object file");
+
+  O = READOBJECT(DEMO.substr(0, 15) + std::string(5000, 'P'));
+  ASSERT_EQ(O.PROBLEMS.size(), 1u);
+  EXPECT_EQ(O.PROBLEMS[0].LINE, 2);
+  EXPECT_EQ(O.PROBLEMS[0].TEXT, "a line of more than 1000 characters: this is not an object file");
+
+  // code past the memory in a file: said once, and no byte kept beyond it
+  std::string LARGE = P4(0, "M       ");
+  std::string LINE = P1(std::vector<int>(30, 1));
+  for (int K = 0; K < 2200; K++) LARGE += LINE;
+  EXPECT_TRUE(READOBJECT(LARGE + "P9\n").OK());  // a text in memory is read whole
+  const std::string PATH = testing::TempDir() + "/kestrin-reader-large.obp";
+  { std::ofstream(PATH, std::ios::binary) << LARGE + "P9\n"; }
+  std::string FAILURE;
+  O = READOBJECTFILE(PATH, FAILURE);
+  std::remove(PATH.c_str());
+  ASSERT_EQ(O.PROBLEMS.size(), 1u);
+  EXPECT_EQ(O.PROBLEMS[0].LINE, 2 + 65536 / 30);
+  EXPECT_EQ(O.PROBLEMS[0].TEXT, "the code passes 65536 bytes, more than the memory holds");
+  EXPECT_LE(O.IMAGE.size(), 65536u);
+}
+
+// Read from a file a piece at a time, an object is what its text gives,
+// and the records come to the sink in order, each with its problems.
+TEST(Reader, AFileReadInPiecesGivesWhatTheTextGives) {
+  std::string DAMAGED = DEMO + "P9\n";
+  DAMAGED[20] = 'x';
+  DAMAGED.pop_back();  // no line end at the end
+  const std::string TEXTS[] = {DEMO, DAMAGED, "", "P9", std::string(3000, 'P'),
+                               "P" + std::string(70000, '\n')};
+  const std::string PATH = testing::TempDir() + "/kestrin-reader-pieces.obp";
+  for (const std::string& T : TEXTS) {
+    { std::ofstream(PATH, std::ios::binary) << T; }
+    OBJECT WHOLE = READOBJECT(T);
+    std::vector<RECORD> SEEN;
+    std::string FAILURE;
+    OBJECT O = READOBJECTFILE(PATH, FAILURE, [&](const RECORD& R) {
+      SEEN.push_back(R);
+      return true;
+    });
+    EXPECT_EQ(FAILURE, "");
+    EXPECT_EQ(DUMPPROBLEMS(O, "F"), DUMPPROBLEMS(WHOLE, "F"));
+    EXPECT_EQ(O.IMAGE, WHOLE.IMAGE);
+    EXPECT_EQ(DUMPSUMMARY(O), DUMPSUMMARY(WHOLE));
+    EXPECT_TRUE(O.RECORDS.empty());
+    ASSERT_EQ(SEEN.size(), WHOLE.RECORDS.size());
+    for (size_t K = 0; K < SEEN.size(); K++) EXPECT_EQ(RECORDLINES(SEEN[K]), RECORDLINES(WHOLE.RECORDS[K]));
+  }
+  std::string FAILURE;
+  READOBJECTFILE(testing::TempDir(), FAILURE);
+  EXPECT_EQ(FAILURE, "is a folder, not an object file");
+  READOBJECTFILE(PATH + ".none", FAILURE);
+  EXPECT_EQ(FAILURE, "No such file or directory");
+  std::remove(PATH.c_str());
 }
 
 }  // namespace

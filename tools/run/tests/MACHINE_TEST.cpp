@@ -282,7 +282,7 @@ TEST(CommandLine, ExitStatusesAndTheirMessages) {
 
   R = EXECUTE(F, KESTRIN_RUN_EXE, "BAD.obp");
   EXPECT_EQ(R.STATUS, 1);
-  EXPECT_NE(R.ERR.find("BAD.obp: line 2: "), std::string::npos) << R.ERR;
+  EXPECT_NE(R.ERR.find("BAD.obp:2: "), std::string::npos) << R.ERR;
   EXPECT_TRUE(R.ERR.ends_with("kestrin-run: BAD.obp: cannot be loaded\n")) << R.ERR;
 
   R = EXECUTE(F, KESTRIN_RUN_EXE, "JUMP.obp");
