@@ -12,6 +12,13 @@
 # (fpc -O- -Cn) on the programs it accepts, when fpc is installed; then the
 # targets and whether they are met. The report is also written to FIGURES.
 #
+# In the same run, the floor: the naive tokenizer of bench/tokenizer.cpp
+# (g++ -O2) splits the `whole` programs of FLOOR_SIZES into symbols, run in
+# turn with the profile-feedback compiler and with the plain release build
+# (cmake --preset release, built in BUILD_DIR-plain), so that each round's
+# ratio is taken within moments; the table gives the median times, the
+# median ratios and each one's peak resident memory.
+#
 # Environment (defaults in brackets):
 #   SIZES        program sizes in lines          [1000 10000 100000 1000000]
 #   DENSE_SIZES  sizes of the dense layout       [100000 1000000]
@@ -22,6 +29,8 @@
 #   FIGURES      copy of the report              [/tmp/bench-figures.txt]
 #   SORTED=0     leaves out bench/sorted_names.sh
 #   HYPERFINE=0  times with date even when hyperfine is installed
+#   FLOOR_SIZES  sizes timed against the tokenizer [100000 1000000]; "" leaves it out
+#   FLOOR_RUNS   rounds of the three, in turn      [20; 5 for 1,000,000]
 #
 # Timing uses hyperfine when it is installed (the script installs it with
 # apt-get when that works), else the median of repeated runs timed with date;
@@ -58,10 +67,19 @@ command -v fpc >/dev/null 2>&1 && [ "$FPC_MAX" -gt 0 ] && HAVE_FPC=1
 say "building the release compiler in $BUILD"
 CMAKE_ARGS=-DKESTRIN_TESTS=OFF "$SRC/scripts/build-release.sh" "$BUILD" >/dev/null
 KESTRIN=$BUILD/kestrin
+FLOOR_SIZES=${FLOOR_SIZES-100000 1000000}
+PLAIN=$BUILD-plain/kestrin
+if [ -n "$FLOOR_SIZES" ]; then
+  say "building the plain release compiler in $BUILD-plain"
+  cmake -S "$SRC" -B "$BUILD-plain" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTRIN_TESTS=OFF >/dev/null
+  cmake --build "$BUILD-plain" --target kestrin >/dev/null
+fi
 
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 cd "$WORK"
+TOKENIZER=$WORK/tokenizer
+[ -z "$FLOOR_SIZES" ] || g++ -O2 -o "$TOKENIZER" "$SRC/bench/tokenizer.cpp"
 
 runs_for() {  # runs_for LINES KESTRIN|FPC
   local n=$1
@@ -175,7 +193,39 @@ measure() {  # measure LABEL FILE WITH_FPC
   echo "$label $lines $bytes $t $tmin $kb $p2 $ft $fkb" >>"$ROWS"
 }
 
+# floor FILE: rounds of the tokenizer, the profile-feedback compiler and
+# the plain build in turn, each run timed with date; prints the median time
+# of each, the median ratios of the two compilers to the tokenizer within a
+# round, and the peak resident memory of each in KB.
+floor() {
+  local f=$1 lines runs i t0 t1 t2 t3
+  lines=$(wc -l <"$f")
+  runs=${FLOOR_RUNS:-$([ "$lines" -ge 1000000 ] && echo 5 || echo 20)}
+  for ((i = 0; i < runs; i++)); do
+    t0=$(date +%s%N); "$TOKENIZER" "$f" >/dev/null
+    t1=$(date +%s%N); "$KESTRIN" "$f" >/dev/null
+    t2=$(date +%s%N); "$PLAIN" "$f" >/dev/null
+    t3=$(date +%s%N)
+    echo $(( t1 - t0 )) $(( t2 - t1 )) $(( t3 - t2 ))
+  done >"$WORK/floorruns"
+  python3 - "$WORK/floorruns" <<'EOF'
+import statistics, sys
+r = [list(map(int, l.split())) for l in open(sys.argv[1])]
+m = lambda xs: statistics.median(xs) / 1e9
+print(m([a for a, b, c in r]), m([b for a, b, c in r]), m([c for a, b, c in r]),
+      statistics.median([b / a for a, b, c in r]), statistics.median([c / a for a, b, c in r]))
+EOF
+  echo "$(peak_kb "$TOKENIZER" "$f") $(peak_kb "$KESTRIN" "$f") $(peak_kb "$PLAIN" "$f")"
+}
+
 say "measuring"
+FLOORROWS=$WORK/floorrows
+: >"$FLOORROWS"
+for N in $FLOOR_SIZES; do
+  [ -f "W$N.PAS" ] || python3 "$SRC/bench/genprog.py" "$N" -o "W$N.PAS"
+  say "  floor $N lines: tokenizer, profile-feedback and plain compiler in turn"
+  echo "$N $(floor "W$N.PAS" | tr '\n' ' ')" >>"$FLOORROWS"
+done
 for N in $SIZES; do measure "whole" "W$N.PAS" 0; done
 for N in $SIZES; do measure "fpc-subset" "F$N.PAS" 1; done
 for N in $DENSE_SIZES; do measure "dense" "D$N.PAS" 0; done
@@ -185,15 +235,16 @@ measure "fixups" FIX100000.PAS 0
 {
   echo "Kestrin compile benchmark, $(date -u '+%Y-%m-%d %H:%M UTC')"
   echo "commit $(git -C "$SRC" rev-parse --short HEAD 2>/dev/null || echo unknown)," \
-       "$(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //')," \
+       "$(getconf _NPROCESSORS_ONLN) CPUs, $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //')," \
        "load average at the end $(cut -d' ' -f1-3 /proc/loadavg)"
   if [ "$HAVE_HYPERFINE" = 1 ]; then echo "timing: $(hyperfine --version), median"
   else echo "timing: date, median"; fi
   [ "$HAVE_FPC" = 1 ] && echo "fpc: $(fpc -iV) with -O- -Cn"
   echo
-  python3 - "$ROWS" <<'EOF'
+  python3 - "$ROWS" "$FLOORROWS" <<'EOF'
 import sys
 rows = [l.split() for l in open(sys.argv[1])]
+floor = [l.split() for l in open(sys.argv[2])]
 print("%-10s %8s %9s %8s %8s %10s %6s %7s %7s %9s %8s %6s" % (
     "program", "lines", "bytes", "ms", "min ms", "lines/s", "MB/s", "RSS MB", "P2",
     "fpc ms", "fpc MB", "x fpc"))
@@ -221,6 +272,25 @@ for label in ("whole", "fpc-subset", "dense"):
         if ft not in ("-", "rejected"):
             target("%s, at least 40x faster than fpc at 100,000 lines: %.0fx" % (label, float(ft) / t),
                    float(ft) >= 40 * t)
+if floor:
+    print()
+    print("Floor: the naive tokenizer (bench/tokenizer.cpp, g++ -O2) on the whole programs, in turn")
+    print("with the profile-feedback build (pgo) and the plain release build (plain); medians,")
+    print("ratios per round:")
+    print("%8s %9s %8s %6s %9s %6s %8s %7s %8s" % (
+        "lines", "token ms", "pgo ms", "x tok", "plain ms", "x tok", "token MB", "pgo MB", "plain MB"))
+    for n, tt, tp, tq, rp, rq, kt, kp, kq in floor:
+        print("%8d %9.1f %8.1f %6.2f %9.1f %6.2f %8.1f %7.1f %8.1f" % (
+            int(n), float(tt) * 1e3, float(tp) * 1e3, float(rp), float(tq) * 1e3, float(rq),
+            int(kt) / 1024, int(kp) / 1024, int(kq) / 1024))
+    print()
+    for n, tt, tp, tq, rp, rq, kt, kp, kq in floor:
+        if int(n) == 100000:
+            target("100,000 lines no slower than the tokenizer: pgo %.2fx, plain %.2fx"
+                   % (float(rp), float(rq)), float(rp) <= 1 and float(rq) <= 1)
+        if int(n) == 1000000:
+            target("peak RSS under 12 MB at 1,000,000 lines: pgo %.1f MB, plain %.1f MB"
+                   % (int(kp) / 1024, int(kq) / 1024), int(kp) < 12 * 1024 and int(kq) < 12 * 1024)
 EOF
 } | tee "$FIGURES.new"
 
