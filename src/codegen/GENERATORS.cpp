@@ -159,7 +159,7 @@ void STORE(const ATTR& FATTR) {
 
 namespace {
 // a string constant: LCA, its length and its characters chunk by chunk
-[[gnu::noinline]] void LCAGEN(CSP STRING) {
+void LCAGEN(CSP STRING) {
   BYTEGEN2(OPC::LCA, STRINGSIZE(STRING));
   for (CSP C = STRING; C != nullptr; C = C->SPTR)
     for (int I = 0; I < C->SLGTH; I++) BYTEGEN(uint8_t(C->SVAL[I]));

@@ -187,7 +187,7 @@ void UNPOISON(char* P, size_t BYTES) {
 
 // Moves on to a chunk with room for BYTES: the next spare if it is large
 // enough, else a new chunk put in front of the spares.
-[[gnu::noinline]] void NEXTCHUNK(size_t BYTES) {
+void NEXTCHUNK(size_t BYTES) {
   size_t NEXT = CHUNKS.empty() ? 0 : CURRENT + 1;
   if (NEXT == CHUNKS.size() || CHUNKS[NEXT].SIZE < BYTES) {
     size_t SIZE = BYTES > CHUNKSIZE ? BYTES : CHUNKSIZE;

@@ -9,7 +9,7 @@ void SKIP(SETOFSYS FSYS) {
 }
 
 // the symbol is missing: report it and skip to one of FSYS or S2
-[[gnu::noinline]] void TESTFAILED(SETOFSYS FSYS, int N, SETOFSYS S2) {
+void TESTFAILED(SETOFSYS FSYS, int N, SETOFSYS S2) {
   ERROR(N);
   SKIP(FSYS + S2);
 }

@@ -11,7 +11,7 @@ namespace KESTRIN {
 namespace {
 // A variable that is accessed through its address: a VAR parameter's
 // address is loaded from the frame, any other one is computed.
-[[gnu::noinline]] void INDIRECTDESIGNATOR(CTP FCP) {
+void INDIRECTDESIGNATOR(CTP FCP) {
   GATTR.ACCESS = INDRCT;
   GATTR.DPLMT = 0;
   if (FCP->VKIND == FORMAL) {
@@ -22,7 +22,7 @@ namespace {
 }
 
 // A function identifier as a designator: the function's result.
-[[gnu::noinline]] void RESULTDESIGNATOR(CTP FCP) {
+void RESULTDESIGNATOR(CTP FCP) {
   if (FCP->PFDECKIND == STANDARD) {
     ERROR(150);
   } else if (!FCP->INBLOCK) {
@@ -151,7 +151,7 @@ void DESIGNATORSTART(CTP FCP) {
 }
 
 // the selectors of a designator, and the test of the symbol behind them
-[[gnu::noinline]] void SELECTORS(SETOFSYS FSYS) {
+void SELECTORS(SETOFSYS FSYS) {
   TEST1(SELECTSYS + FSYS, 59);
   while (IN(SY, SELECTSYS)) {
     if (SY == LBRACK)

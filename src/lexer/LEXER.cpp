@@ -86,35 +86,53 @@ void NEXTINLINE() {
   SETCH(CHCNT + 1);
 }
 
-// The number of letters and digits that the eight characters of X (the
-// first in its lowest byte) begin with. A byte is tested against "A".."Z"
-// and "0".."9" by adding offsets that carry into its top bit exactly from
-// the bottom of a range on and past its top; bytes with the top bit set are
-// neither.
-int ALNUMRUN(uint64_t X) {
+}  // namespace
+
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+// The eight characters at P as one word, the first in its lowest byte. A
+// byte is tested against "A".."Z" and "0".."9" by adding offsets that carry
+// into its top bit exactly from the bottom of a range on and past its top;
+// bytes with the top bit set are neither. The bytes past the run are made
+// blanks.
+WORDSTART ALNUMWORD(const char* P) {
+  uint64_t X;
+  std::memcpy(&X, P, 8);
   constexpr uint64_t ONES = 0x0101010101010101ull, TOPS = 0x80 * ONES;
   uint64_t Y = X & ~TOPS;
   uint64_t UPPER = (Y + (128 - 'A') * ONES) & ~(Y + (127 - 'Z') * ONES);
   uint64_t DIGIT = (Y + (128 - '0') * ONES) & ~(Y + (127 - '9') * ONES);
   uint64_t OTHERS = ~((UPPER | DIGIT) & ~X) & TOPS;
-  return OTHERS ? __builtin_ctzll(OTHERS) >> 3 : 8;
+  int KK = OTHERS ? __builtin_ctzll(OTHERS) >> 3 : 8;
+  constexpr uint64_t BLANKS = 0x2020202020202020ull;
+  uint64_t KEEP = KK == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * KK)) - 1;
+  return WORDSTART{(X & KEEP) | (BLANKS & ~KEEP), KK};
+}
+#endif
+
+WORDSTART ALNUMWORDBYTES(const char* P) {
+  int KK = 0;
+  while (KK < 8 && ISALNUM(P[KK])) KK++;
+  ALPHA A = BLANKALPHA;
+  std::memcpy(A.C, P, size_t(KK));
+  return WORDSTART{ALPHAKEY(A), KK};
 }
 
+namespace {
 // identifier or reserved word: the first 8 letters and digits are kept.
 // An identifier ends at the latest with the blank behind its line, so it is
 // scanned in LINE directly, up to the character behind it: its first eight
 // characters at once, the rest of a longer one one by one.
 [[gnu::noinline]] void IDENTIFIERORWORD() {
-  uint64_t CHARS;
-  std::memcpy(&CHARS, LINE + CHCNT, 8);
-  KK = ALNUMRUN(CHARS);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  const WORDSTART W = ALNUMWORD(LINE + CHCNT);
+#else
+  const WORDSTART W = ALNUMWORDBYTES(LINE + CHCNT);
+#endif
+  const uint64_t CHARS = W.CHARS;
+  KK = W.KK;
   int END = CHCNT + KK;
   if (KK == 8)
     while (ISALNUM(LINE[END])) END++;
-  // the characters past KK made blanks
-  constexpr uint64_t BLANKS = 0x2020202020202020ull;
-  uint64_t KEEP = KK == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * KK)) - 1;
-  CHARS = (CHARS & KEEP) | (BLANKS & ~KEEP);
   std::memcpy(ID.C, &CHARS, 8);
   SETCH(END);
   SY = IDENT;

@@ -363,7 +363,7 @@ size_t READSOURCE(unsigned char* P, size_t N) {
   return GOT;
 }
 
-[[gnu::noinline]] void REFILL(size_t N) {
+void REFILL(size_t N) {
   std::memmove(INBUF, INBUF + INPOS, INLEN - INPOS);
   INLEN -= INPOS;
   INPOS = 0;
@@ -380,24 +380,35 @@ void ENSURE(size_t N) {
   if (INLEN - INPOS < N && !INATEND) REFILL(N);
 }
 
-// Copies the line at P into LINE from LINE[1] on and returns its length:
-// the place of its first line end, at most N. With SSE2 sixteen bytes are
-// copied and tested at once.
-size_t TAKELINE(const unsigned char* P, size_t N) {
+}  // namespace
+
 #if defined(__SSE2__)
+size_t TAKELINE16(const unsigned char* P, size_t N, char* TO) {
   const __m128i LF = _mm_set1_epi8('\n'), CR = _mm_set1_epi8('\r');
   for (size_t I = 0; I < N; I += 16) {
     __m128i X = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + I));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(LINE + 1 + I), X);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(TO + I), X);
     unsigned ENDS = unsigned(
         _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(X, LF), _mm_cmpeq_epi8(X, CR))));
     if (ENDS) return std::min(N, I + size_t(__builtin_ctz(ENDS)));
   }
   return N;
-#else
+}
+#endif
+
+size_t TAKELINEBYTES(const unsigned char* P, size_t N, char* TO) {
   size_t I = 0;
-  for (; I < N && P[I] != '\n' && P[I] != '\r'; I++) LINE[1 + I] = char(P[I]);
+  for (; I < N && P[I] != '\n' && P[I] != '\r'; I++) TO[I] = char(P[I]);
   return I;
+}
+
+namespace {
+// Copies the line at P into LINE from LINE[1] on and returns its length.
+size_t TAKELINE(const unsigned char* P, size_t N) {
+#if defined(__SSE2__)
+  return TAKELINE16(P, N, LINE + 1);
+#else
+  return TAKELINEBYTES(P, N, LINE + 1);
 #endif
 }
 

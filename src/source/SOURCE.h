@@ -109,4 +109,12 @@ inline void RELEASE(void* /*MARKP*/) {}
 
 void INITSOURCESTATE();
 
+// Copies the line at P to TO and returns its length: the place of its
+// first line end ("\n" or "\r"), at most N. TAKELINE16 copies and tests
+// sixteen bytes at a time, so it may read and write up to fifteen bytes
+// past the N bytes; it exists with SSE2. TAKELINEBYTES, the path
+// elsewhere, goes one by one. The tests hold the two together.
+size_t TAKELINE16(const unsigned char* P, size_t N, char* TO);
+size_t TAKELINEBYTES(const unsigned char* P, size_t N, char* TO);
+
 }  // namespace KESTRIN

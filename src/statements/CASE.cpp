@@ -57,7 +57,7 @@ int JUMPTABLE(const LABELLIST& LABELS) {
 // CASE e OF labels ":" s { ";" labels ":" s } [ ELSE s ] END:
 // e, UJP T, UJP E, the elements each ending in UJP to the second jump,
 // T: the table, [ the ELSE part, UJP to the second jump, ] E:
-[[gnu::noinline]] void CASESTATEMENT(SETOFSYS FSYS) {
+void CASESTATEMENT(SETOFSYS FSYS) {
   EXPRESSION(FSYS + SETOFSYS{COMMA, COLON, OFSY});
   LOAD();
   int TABLEJUMP = GENUJPENT(OPC::UJP, 0);

@@ -17,8 +17,6 @@ void STATEMENTRUN(SETOFSYS FSYS) {
 }
 
 // statement = [ assignment | call | compound | IF | CASE | WHILE | REPEAT | FOR ]
-// The structured statements are compiled out of line, so that the frame of
-// the assignments and calls that most statements are stays small.
 void STATEMENT(SETOFSYS FSYS) {
   NESTING GUARD;
   if (!IN(SY, FSYS) && SY != IDENT) {
@@ -88,13 +86,13 @@ void STATEMENTSEQUENCE(SETOFSYS FSYS) {
 }
 
 // BEGIN statement { ";" statement } END
-[[gnu::noinline]] void COMPOUNDSTATEMENT(SETOFSYS FSYS) {
+void COMPOUNDSTATEMENT(SETOFSYS FSYS) {
   STATEMENTSEQUENCE(FSYS + SETOFSYS{ENDSY});
   INTEST(ENDSY, 13);
 }
 
 // IF c THEN s1 [ ELSE s2 ]: c, FJP L1, s1, [ UJP L2, ] L1: [ s2, L2: ]
-[[gnu::noinline]] void IFSTATEMENT(SETOFSYS FSYS) {
+void IFSTATEMENT(SETOFSYS FSYS) {
   EXPRESSION(FSYS + SETOFSYS{THENSY});
   int ICIX1 = GENFJP(0);
   INTEST(THENSY, 52);
@@ -111,7 +109,7 @@ void STATEMENTSEQUENCE(SETOFSYS FSYS) {
 }
 
 // WHILE c DO s: L1: c, FJP L2, s, UJP L1, L2:
-[[gnu::noinline]] void WHILESTATEMENT(SETOFSYS FSYS) {
+void WHILESTATEMENT(SETOFSYS FSYS) {
   int LADDR = NEXTADDR();
   EXPRESSION(FSYS + SETOFSYS{DOSY});
   int LCIX = GENFJP(0);
@@ -122,7 +120,7 @@ void STATEMENTSEQUENCE(SETOFSYS FSYS) {
 }
 
 // REPEAT s { ";" s } UNTIL c: L: s ..., c, FJP L
-[[gnu::noinline]] void REPEATSTATEMENT(SETOFSYS FSYS) {
+void REPEATSTATEMENT(SETOFSYS FSYS) {
   int LADDR = NEXTADDR();
   STATEMENTSEQUENCE(FSYS + SETOFSYS{UNTILSY});
   if (SY == UNTILSY) {
@@ -154,7 +152,7 @@ bool FORBOUND(const ATTR& LATTR) {
 // FOR v := e1 (TO | DOWNTO) e2 DO s: LDA v, e1, e2, flag, L0: UJP L2,
 // L1: s, L2: FOR L1. The loop's control data stays on the stack. Without
 // an accepted limit neither the UJP nor the FOR is emitted.
-[[gnu::noinline]] void FORSTATEMENT(SETOFSYS FSYS) {
+void FORSTATEMENT(SETOFSYS FSYS) {
   ATTR LATTR{};
   LATTR.TYPTR = nullptr;
   if (SY == IDENT) {

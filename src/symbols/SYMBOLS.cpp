@@ -477,8 +477,7 @@ CTP STANDBY(SETOFIDS FIDCLS) {
 }
 
 // The search from the binding B on, outwards, with every report it makes.
-// Kept out of SEARCHID, so that the usual search saves no registers.
-[[gnu::noinline]] CTP SEARCHFROM(BINDING* B, uint64_t KEY, SETOFIDS FIDCLS) {
+CTP SEARCHFROM(BINDING* B, uint64_t KEY, SETOFIDS FIDCLS) {
   CTP FCP = nullptr;
   for (; B && !FCP; B = B->OUTER) {
     if (B->LEVEL > TOP) continue;
