@@ -129,7 +129,7 @@ std::vector<REMEMBERED*> WALKED;  // the entries of the pairs the walk met
 // block forgets those of its own types (FORGETTYPESOF).
 std::vector<std::pair<STP, STP>> MET;
 
-[[gnu::noinline]] bool LONGWALK(STP A, STP B) {
+bool LONGWALK(STP A, STP B) {
   WALKED.clear();
   bool SAMETYPES;
   for (;;) {
