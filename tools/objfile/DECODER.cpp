@@ -157,16 +157,16 @@ INSTRUCTION MAKE(const BYTES& B, int P, int E, bool SIZEDFORM,
     return I;
   }
   if (D->FAMILY) {
-    if (OP < OPC::LDA1) {
+    if (D->OPCODE == OPC::LDCI0) {
       I.OPERAND = OP;
       I.TEXT = "LDCI " + std::to_string(OP);
       return I;
     }
     I.LEVEL = OP % 16;
     std::string LEVEL = std::to_string(I.LEVEL);
-    if (OP >= OPC::MST && OP < OPC::MSTF) {
+    if (D->OPCODE == OPC::MST) {
       I.TEXT = "MST " + LEVEL;
-    } else if (OP >= OPC::MSTF && OP < OPC::LOD1) {
+    } else if (D->OPCODE == OPC::MSTF) {
       I.SIZE = B[P + 1];
       I.TEXT = "MSTF " + LEVEL + " size=" + std::to_string(I.SIZE);
     } else {

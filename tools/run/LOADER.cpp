@@ -26,13 +26,10 @@ OP REDUCE(const OBJFILE::INSTRUCTION& I, int ROUTINE) {
   O.CUT = I.TRUNCATED;
   O.LEVEL = I.LEVEL < 0 ? 0 : I.LEVEL;
   O.ROUTINE = ROUTINE;
-  if (I.OPCODE >= 0 && I.OPCODE < OPC::LDA1) {
-    O.OPERAND = I.OPCODE;
-  } else if (I.OPCODE >= OPC::MSTF && I.OPCODE < OPC::LOD1) {
-    O.OPERAND = I.SIZE;
-  } else {
-    O.OPERAND = I.OPERAND;
-  }
+  // The decoder gives LDCI its constant as the operand; MSTF's operand
+  // byte is the result size.
+  const INSTRUCTIONDEF* D = INSTRUCTIONOF(I.OPCODE);
+  O.OPERAND = D && D->OPCODE == OPC::MSTF ? I.SIZE : I.OPERAND;
   if (I.OPCODE == OPC::XJP && !I.TRUNCATED) {
     O.LOW = I.LOW;
     O.HIGH = I.HIGH;
@@ -43,7 +40,8 @@ OP REDUCE(const OBJFILE::INSTRUCTION& I, int ROUTINE) {
 }
 
 bool ISJUMP(const OP& O) {
-  return O.OPCODE == OPC::FJP || O.OPCODE == OPC::UJP || O.OPCODE == OPC::FOR;
+  const INSTRUCTIONDEF* D = INSTRUCTIONOF(O.OPCODE);
+  return D && D->JUMP;
 }
 
 }  // namespace
