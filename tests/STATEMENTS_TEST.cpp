@@ -323,4 +323,27 @@ TEST(Statements, HugeCaseLabelMakesNoTable) {
   EXPECT_LT(CODEAT100(RES).size(), 40u);
 }
 
+// Past 65535 the code address wraps (after error 253). A forward jump whose
+// emission writes out the buffer across the wrap keeps the operand location
+// the object files have always had: the FJP's is counted back from the end
+// of the instruction, so it is planted in the buffer while its bytes are
+// there; the UJP's is counted on from its opcode, so it is planted by a
+// fix-up record even then. Each "I := I" is 4 bytes, each "I := 1" 3, from
+// address 3; a code record holds 30 bytes, and the one at 65520 is the last
+// before the wrap.
+TEST(Statements, ForwardJumpsAcrossTheWrapOfTheCodeAddress) {
+  auto SOURCE = [](int SELF, int ONES, const std::string& LAST) {
+    std::string S = "VAR B: BOOLEAN; I: INTEGER;\nBEGIN";
+    for (int K = 0; K < SELF + ONES; ++K)
+      S += (K % 14 == 0 ? "\n" : " ") + std::string(K < SELF ? "I := I;" : "I := 1;");
+    return S + "\n" + LAST + "\nEND.\n";
+  };
+  // The FJP's opcode at 65549, its operand at 14 and 15 behind the wrap.
+  RESULT FJP = COMPILE(SOURCE(16386, 0, "IF B THEN I := I"));
+  EXPECT_EQ(FIXUPS(FJP), "1:3");  // the ENT operand only
+  EXPECT_EQ(FJP.ERRNUMS(), std::vector<int>{253});
+  // The FOR loop's UJP at 65549, its operand at 14 and 15 behind the wrap.
+  RESULT UJP = COMPILE(SOURCE(16383, 3, "FOR I := 1 TO 2 DO I := I"));
+  EXPECT_EQ(FIXUPS(UJP), "14:20 1:3");
+}
 }  // namespace
