@@ -7,6 +7,12 @@
 # written. Only crashes, sanitizer reports and leaks fail the run: a slow
 # machine may hit timeouts or the memory limit, which are reported but
 # not counted. Crashing inputs are kept in build/fuzz/artifacts/.
+#
+# For a long campaign, FUZZ_AT_ONCE=1 runs all the targets at the same
+# time (each with WORKERS processes, at the lowest priority, so that a
+# shared machine stays usable) and lets every target go on after a crash
+# so that one finding does not end its search:
+#   FUZZ_AT_ONCE=1 fuzz/run.sh 1800 2
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,9 +34,14 @@ fi
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:symbolize=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
-failed=0
-for target in "${targets[@]}"; do
-  case "$target" in
+at_once=${FUZZ_AT_ONCE:-0}
+# At once, many processes share the memory.
+extra=(-rss_limit_mb=4096)
+[ "$at_once" = 1 ] && extra=(-rss_limit_mb=1024 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
+
+# The executable and the longest input of TARGET.
+settarget() {
+  case "$1" in
     source) exe=fuzz_source; maxlen=8192 ;;
     program) exe=fuzz_program; maxlen=4096 ;;
     objfile) exe=fuzz_objfile_reader; maxlen=8192 ;;
@@ -39,19 +50,29 @@ for target in "${targets[@]}"; do
     lsp) exe=fuzz_lsp_reader; maxlen=16384 ;;
     map) exe=fuzz_map; maxlen=8192 ;;
     dbg) exe=fuzz_dbg; maxlen=4096 ;;
-    *) echo "fuzz: unknown target $target" >&2; exit 2 ;;
+    *) echo "fuzz: unknown target $1" >&2; exit 2 ;;
   esac
-  work="$build/corpus/$target"
-  artifacts="$build/artifacts/$target"
-  mkdir -p "$work" "$artifacts"
-  log="$build/$target.log"
-  echo "=== fuzz $target: ${seconds}s, $workers workers"
-  status=0
-  (cd "$build" && "./$exe" -fork="$workers" -max_total_time="$seconds" -timeout=10 \
-      -rss_limit_mb=4096 -max_len="$maxlen" -print_final_stats=1 \
+}
+for target in "${targets[@]}"; do settarget "$target"; done
+
+# Starts one target's fuzzer; its output goes to build/fuzz/TARGET.log.
+start() {
+  local target=$1 exe maxlen
+  settarget "$target"
+  mkdir -p "$build/corpus/$target" "$build/artifacts/$target"
+  local nice=()
+  [ "$at_once" = 1 ] && nice=(nice -n 19)
+  (cd "$build" && "${nice[@]}" "./$exe" -fork="$workers" -max_total_time="$seconds" -timeout=10 \
+      -max_len="$maxlen" -print_final_stats=1 "${extra[@]}" \
       -artifact_prefix="artifacts/$target/" \
-      "corpus/$target" "../../fuzz/corpus/$target") >"$log" 2>&1 || status=$?
+      "corpus/$target" "../../fuzz/corpus/$target") >"$build/$target.log" 2>&1
+}
+
+# Reports one finished target; STATUS is its fuzzer's exit status.
+report() {
+  local target=$1 status=$2 log="$build/$1.log" artifacts="$build/artifacts/$1"
   grep -E '^#[0-9]+' "$log" | tail -1 || true
+  local crashes others
   crashes=$(find "$artifacts" -name 'crash-*' -o -name 'leak-*' | wc -l)
   others=$(find "$artifacts" -name 'timeout-*' -o -name 'oom-*' -o -name 'slow-unit-*' | wc -l)
   [ "$others" -eq 0 ] || echo "fuzz $target: $others timeouts or memory outs (not counted), see $artifacts"
@@ -60,5 +81,28 @@ for target in "${targets[@]}"; do
     grep -m5 -E 'ERROR|runtime error|kestrin fuzz' "$log" >&2 || true
     failed=1
   fi
-done
+}
+
+failed=0
+if [ "$at_once" = 1 ]; then
+  echo "=== fuzz ${targets[*]} at once: ${seconds}s, $workers workers each"
+  pids=()
+  for target in "${targets[@]}"; do
+    start "$target" &
+    pids+=($!)
+  done
+  for i in "${!targets[@]}"; do
+    status=0
+    wait "${pids[$i]}" || status=$?
+    echo "=== fuzz ${targets[$i]}"
+    report "${targets[$i]}" "$status"
+  done
+else
+  for target in "${targets[@]}"; do
+    echo "=== fuzz $target: ${seconds}s, $workers workers"
+    status=0
+    start "$target" || status=$?
+    report "$target" "$status"
+  done
+fi
 exit "$failed"
