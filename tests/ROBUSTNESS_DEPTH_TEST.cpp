@@ -156,12 +156,22 @@ std::string MANYROUTINES(size_t BYTES) {
   return S + "BEGIN P0000000(1)\nEND.\n";
 }
 
-// Wall time of compiling SOURCE, in seconds.
+// Wall time of compiling SOURCE, in seconds. Its object file, of far more
+// routines than the object file reader takes, is checked for its end only;
+// the listing may report the target's limits (252, 253) and nothing else.
 double COMPILETIME(const std::string& SOURCE) {
+  RUN R;
+  R.FILES = {{"T.PAS", SOURCE}};
+  R.ARGS = {"T.PAS"};
+  R.HOW = VIA::EXECUTABLE;
+  R.READOBJECT = false;
   auto START = std::chrono::steady_clock::now();
-  RESULT RES = COMPILE(SOURCE, VIA::EXECUTABLE);
+  RESULT RES = RUNCOMPILER(R);
   double T = std::chrono::duration<double>(std::chrono::steady_clock::now() - START).count();
-  EXPECTCOMPILED(RES, std::to_string(SOURCE.size()) + " bytes");
+  const std::string WHAT = std::to_string(SOURCE.size()) + " bytes";
+  EXPECT_EQ(RES.STATUS, 0) << WHAT << "\n" << RES.ERRTEXT.substr(0, 600);
+  for (int N : RES.ERRNUMS()) EXPECT_TRUE(N == 252 || N == 253) << WHAT << ": " << N;
+  EXPECT_TRUE(RES.OBJECT.ends_with("P9\n")) << WHAT;
   return T;
 }
 

@@ -99,6 +99,9 @@ struct RUN {
   // When set, standard output or standard error goes to this file (for
   // example /dev/full) instead of being captured.
   std::string OUTTO, ERRTO;
+  // When clear, BASE.obp is kept as text only: for object files beyond
+  // what the object file reader takes (more than 65536 routines).
+  bool READOBJECT = true;
 };
 
 struct RESULT {
