@@ -122,6 +122,9 @@ const char* OUTCOMENAME(RUN::OUTCOME E) {
     case RUN::OUTCOME::RUNTIMEERROR: return "runtime error";
     case RUN::OUTCOME::STEPLIMIT: return "step limit";
     case RUN::OUTCOME::STOPPED: return "stopped";
+    // The page takes the output through a callback that cannot fail, but
+    // the machine's every outcome is named.
+    case RUN::OUTCOME::OUTPUTFAILED: return "output failed";
   }
   return "";
 }
