@@ -1,7 +1,8 @@
 // The loader and the interpreter on raw bytes as an object file: whatever
-// loads runs for a bounded number of steps, with a fixed input and its
-// output thrown away. Every access outside the machine's memory is a
-// sanitizer report.
+// loads runs for a bounded number of steps, with a fixed input, once in the
+// fast loop and once in the reference loop, which must agree. Every access
+// outside the machine's memory is a sanitizer report.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <istream>
@@ -15,10 +16,22 @@
 
 namespace {
 
-// Counts what is written and keeps none of it.
-struct DISCARD : std::streambuf {
-  int overflow(int C) override { return C; }
-  std::streamsize xsputn(const char*, std::streamsize N) override { return N; }
+// Keeps the first 64 KiB written and throws the rest away, so that a
+// program writing without end costs no memory.
+struct KEEP : std::streambuf {
+  std::string TEXT;
+  void ADD(const char* S, std::streamsize N) {
+    if (TEXT.size() < 65536) TEXT.append(S, size_t(std::min<std::streamsize>(N, 65536)));
+  }
+  int overflow(int C) override {
+    char B = char(C);
+    ADD(&B, 1);
+    return C;
+  }
+  std::streamsize xsputn(const char* S, std::streamsize N) override {
+    ADD(S, N);
+    return N;
+  }
 };
 
 }  // namespace
@@ -32,13 +45,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* DATA, size_t SIZE) {
     if (PROBLEMS.empty()) __builtin_trap();
     return 0;
   }
-  std::istringstream IN("3 1 2 -4\nsome text 17\n\n9");
-  DISCARD SINK;
-  std::ostream OUT(&SINK);
-  K::OPTIONS OPT;
-  OPT.MAXSTEPS = 20000;
-  K::RESULT R = K::EXECUTE(PROG, IN, OUT, OPT);
-  if (R.STEPS > OPT.MAXSTEPS) __builtin_trap();
-  if (R.END == K::OUTCOME::RUNTIMEERROR && R.MESSAGE.empty()) __builtin_trap();
+  // The fast loop and the reference loop must agree in everything.
+  K::RESULT R[2];
+  std::string OUTS[2];
+  const K::LOOP USES[2] = {K::LOOP::FAST, K::LOOP::REFERENCE};
+  for (int J = 0; J < 2; J++) {
+    std::istringstream IN("3 1 2 -4\nsome text 17\n\n9");
+    KEEP SINK;
+    std::ostream OUT(&SINK);
+    K::OPTIONS OPT;
+    OPT.MAXSTEPS = 20000;
+    OPT.USE = USES[J];
+    R[J] = K::EXECUTE(PROG, IN, OUT, OPT);
+    OUTS[J] = SINK.TEXT;
+    if (R[J].STEPS > OPT.MAXSTEPS) __builtin_trap();
+    if (R[J].END == K::OUTCOME::RUNTIMEERROR && R[J].MESSAGE.empty()) __builtin_trap();
+  }
+  if (R[0].END != R[1].END || R[0].MESSAGE != R[1].MESSAGE || R[0].ADDRESS != R[1].ADDRESS ||
+      R[0].ROUTINE != R[1].ROUTINE || R[0].STEPS != R[1].STEPS || OUTS[0] != OUTS[1])
+    __builtin_trap();
   return 0;
 }

@@ -111,7 +111,9 @@ bool LOAD(OBJFILE::OBJECT&& OBJECT, PROGRAM& PROG, std::vector<std::string>& PRO
         if (T != 0) CHECK(O, T, "a case table entry");
     }
   }
-  return PROBLEMS.empty();
+  if (!PROBLEMS.empty()) return false;
+  PREPARE(PROG);
+  return true;
 }
 
 std::string TRACELINE(const PROGRAM& PROG, int INDEX) {

@@ -39,6 +39,17 @@ struct ROUTINEINFO {
   int START = 0, END = 0;
 };
 
+// An instruction as the interpreter's fast loop runs it: which handler,
+// the level difference and one operand (for a jump, the index in FAST of
+// its target). LOAD makes one per instruction of CODE, and one more for
+// the end of the code.
+struct FASTOP {
+  int32_t A = 0;
+  uint16_t KIND = 0;
+  uint8_t LEVEL = 0;
+  uint8_t BACK = 0;  // a jump to this instruction or one before it
+};
+
 // A loaded program: the code image and its instructions by address.
 struct PROGRAM {
   OBJFILE::OBJECT OBJ;
@@ -47,6 +58,7 @@ struct PROGRAM {
   std::vector<OP> CODE;                // in address order
   std::vector<OBJFILE::INSTRUCTION> DECODED;  // CODE[i] came from DECODED[i]
   std::vector<int> AT;  // per image address: index into CODE, -1 inside one
+  std::vector<FASTOP> FAST;  // CODE for the fast loop, and the end
   int CODESIZE() const { return int(OBJ.IMAGE.size()); }
 };
 
@@ -57,15 +69,26 @@ bool LOAD(const std::string& TEXT, PROGRAM& PROG, std::vector<std::string>& PROB
 // The same for an object already read (see OBJFILE::READOBJECTFILE), whose
 // record problems the caller reports: PROBLEMS gets the loader's own.
 bool LOAD(OBJFILE::OBJECT&& OBJ, PROGRAM& PROG, std::vector<std::string>& PROBLEMS);
+// Makes PROG.FAST from PROG.CODE; LOAD calls it.
+void PREPARE(PROGRAM& PROG);
 
 // How a run, or one stretch of it, ended. STOPPED: a stop asked for in
 // STOPWHEN was reached; the machine can go on from there. OUTPUTFAILED: the
 // program's output (or the trace) could not be written; the run stops.
 enum class OUTCOME { FINISHED, RUNTIMEERROR, STEPLIMIT, STOPPED, OUTPUTFAILED };
 
+// Which loop runs the instructions. FAST: decoded instructions, dispatched
+// through a table of labels where the compiler has them; PORTABLE: the same
+// through a switch; REFERENCE: every instruction through the checking
+// interpreter that the others hand their rare cases to. All three behave
+// the same; a trace or a stop other than a step limit always takes the
+// reference loop.
+enum class LOOP { FAST, PORTABLE, REFERENCE };
+
 struct OPTIONS {
   long long MAXSTEPS = -1;          // < 0: no limit
   std::ostream* TRACE = nullptr;    // each instruction before it runs
+  LOOP USE = LOOP::FAST;
 };
 
 struct RESULT {
@@ -108,6 +131,7 @@ struct STOPWHEN {
   std::function<bool(const MACHINE&, int ADDRESS)> BEFORE;
   long long MAXSTEPS = -1;        // as OPTIONS::MAXSTEPS, over the whole run
   std::ostream* TRACE = nullptr;  // as OPTIONS::TRACE
+  LOOP USE = LOOP::FAST;          // as OPTIONS::USE
 };
 
 // Runs from where the machine stands until the program ends, fails, or a

@@ -20,7 +20,8 @@ struct LCG {
   int BELOW(int N) { return int((NEXT() >> 8) % uint32_t(N)); }
 };
 
-// Loads TEXT and, when it loads, runs it for a bounded number of steps.
+// Loads TEXT and, when it loads, runs it for a bounded number of steps with
+// each of the interpreter's loops, which must agree.
 void SURVIVES(const std::string& TEXT, const std::string& INPUT, long long STEPS = 5000) {
   K::PROGRAM PROG;
   std::vector<std::string> PROBLEMS;
@@ -28,12 +29,12 @@ void SURVIVES(const std::string& TEXT, const std::string& INPUT, long long STEPS
     EXPECT_FALSE(PROBLEMS.empty());
     return;
   }
+  EXPECT_LE(LOOPSAGREE(PROG, INPUT, STEPS, TEXT), STEPS);
   std::istringstream IN(INPUT);
   std::ostringstream OUT;
   K::OPTIONS OPT;
   OPT.MAXSTEPS = STEPS;
   K::RESULT R = K::EXECUTE(PROG, IN, OUT, OPT);
-  EXPECT_LE(R.STEPS, STEPS);
   if (R.END == K::OUTCOME::RUNTIMEERROR) {
     EXPECT_FALSE(R.MESSAGE.empty());
   }

@@ -1,5 +1,7 @@
 #include "RUNHELP.h"
 
+#include "run/MACHINE.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -93,6 +95,44 @@ std::string OBJECTTEXT(const std::vector<ROUTINEBYTES>& ROUTINES) {
     }
   }
   return T + "P9\n";
+}
+
+namespace K = KESTRIN::RUN;
+
+struct LOOPRUN {
+  K::RESULT R;
+  std::string OUT;
+};
+
+static LOOPRUN RUNWITH(const K::PROGRAM& PROG, const std::string& INPUT, K::LOOP USE, long long MAXSTEPS) {
+  std::istringstream IN(INPUT);
+  std::ostringstream OUT;
+  K::OPTIONS OPT;
+  OPT.USE = USE;
+  OPT.MAXSTEPS = MAXSTEPS;
+  LOOPRUN X;
+  X.R = K::EXECUTE(PROG, IN, OUT, OPT);
+  X.OUT = OUT.str();
+  return X;
+}
+
+// Runs PROG with each loop and compares with the reference; returns the
+// reference's step count.
+long long LOOPSAGREE(const K::PROGRAM& PROG, const std::string& INPUT, long long MAXSTEPS,
+                const std::string& WHAT) {
+  LOOPRUN REF = RUNWITH(PROG, INPUT, K::LOOP::REFERENCE, MAXSTEPS);
+  for (K::LOOP USE : {K::LOOP::FAST, K::LOOP::PORTABLE}) {
+    LOOPRUN X = RUNWITH(PROG, INPUT, USE, MAXSTEPS);
+    std::string NAME = WHAT + (USE == K::LOOP::FAST ? " fast" : " portable") +
+                       " max " + std::to_string(MAXSTEPS);
+    EXPECT_EQ(int(X.R.END), int(REF.R.END)) << NAME;
+    EXPECT_EQ(X.R.MESSAGE, REF.R.MESSAGE) << NAME;
+    EXPECT_EQ(X.R.ADDRESS, REF.R.ADDRESS) << NAME;
+    EXPECT_EQ(X.R.ROUTINE, REF.R.ROUTINE) << NAME;
+    EXPECT_EQ(X.R.STEPS, REF.R.STEPS) << NAME;
+    EXPECT_EQ(X.OUT, REF.OUT) << NAME;
+  }
+  return REF.R.STEPS;
 }
 
 }  // namespace RUNTEST

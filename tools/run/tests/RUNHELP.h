@@ -6,6 +6,10 @@
 #include <utility>
 #include <vector>
 
+namespace KESTRIN::RUN {
+struct PROGRAM;
+}
+
 namespace RUNTEST {
 
 struct RUN {
@@ -36,5 +40,12 @@ RUN COMPILEANDRUN(const std::string& SOURCE, const std::string& INPUT = "",
 // with its header, the code in records of up to 30 bytes, and the end.
 using ROUTINEBYTES = std::pair<int, std::vector<int>>;
 std::string OBJECTTEXT(const std::vector<ROUTINEBYTES>& ROUTINES);
+
+// Runs PROG with each of the interpreter's loops (fast, portable,
+// reference), IN as input and at most MAXSTEPS steps (< 0: no limit), and
+// expects them to agree in everything; WHAT names the case in failures.
+// Returns the reference loop's step count.
+long long LOOPSAGREE(const KESTRIN::RUN::PROGRAM& PROG, const std::string& INPUT,
+                     long long MAXSTEPS, const std::string& WHAT);
 
 }  // namespace RUNTEST
