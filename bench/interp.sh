@@ -48,7 +48,7 @@ for src in bench/interp/*.PAS; do
   if command -v fpc >/dev/null; then
     tr 'A-Z' 'a-z' <"$work/$name/$name.PAS" >"$work/$name/fpc/p.pas"
     (cd "$work/$name/fpc" && fpc -O- p.pas >/dev/null)
-    f=$(timeit "$work/$name/fpc/p")
+    f=$(timeit "$work/$name/fpc/p" | xargs printf '%.3f')
     ratio=$(echo "$k / $f" | bc -l | xargs printf '%.1f')
   fi
   per=-
@@ -62,5 +62,5 @@ for src in bench/interp/*.PAS; do
     steps=$("$build/tools/run/kestrin-run" --trace "$work/$name/small.obp" 2>&1 >/dev/null | wc -l)
     per=$(echo "($all - $empty) / $steps" | bc -l | xargs printf '%.1f')
   fi
-  printf '%-8s %11.3fs %11ss %8s %14s\n' "$name" "$k" "$f" "$ratio" "$per"
+  printf '%-8s %11.3fs %12s %8s %14s\n' "$name" "$k" "${f}s" "$ratio" "$per"
 done
