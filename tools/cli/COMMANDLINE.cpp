@@ -107,9 +107,19 @@ bool READFILE(const std::string& NAME, std::string& TEXT, std::string& REASON) {
   }
   char BUFFER[65536];
   size_t N;
-  while ((N = std::fread(BUFFER, 1, sizeof BUFFER, F)) > 0) TEXT.append(BUFFER, N);
-  bool OK = !std::ferror(F);
-  if (!OK) REASON = std::strerror(errno);
+  bool TOOLARGE = false;
+  while (!TOOLARGE && (N = std::fread(BUFFER, 1, sizeof BUFFER, F)) > 0) {
+    TOOLARGE = TEXT.size() + N > MAXFILESIZE;
+    if (!TOOLARGE) TEXT.append(BUFFER, N);
+  }
+  bool OK = !TOOLARGE && !std::ferror(F);
+  if (TOOLARGE) {
+    REASON = "larger than 256 MiB";
+    TEXT.clear();
+    TEXT.shrink_to_fit();
+  } else if (!OK) {
+    REASON = std::strerror(errno);
+  }
   std::fclose(F);
   return OK;
 }

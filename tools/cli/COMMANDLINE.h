@@ -50,8 +50,14 @@ int USAGEERROR(const TOOL& T, const std::string& TEXT);
 // "TOOL: FILE: REASON" on standard error.
 void REPORT(const TOOL& T, const std::string& FILE, const std::string& REASON);
 
+// The most READFILE takes. Sources, listings and command files are held
+// whole; a name that leads to a device without end (/dev/zero) or to a
+// file far beyond any program must not take memory without bound.
+constexpr size_t MAXFILESIZE = size_t(256) << 20;
+
 // Reads the whole file NAME into TEXT; on failure REASON is the system's
-// reason ("No such file or directory").
+// reason ("No such file or directory"), or "larger than 256 MiB" for a
+// file or device that holds more than MAXFILESIZE bytes.
 bool READFILE(const std::string& NAME, std::string& TEXT, std::string& REASON);
 
 }  // namespace KESTRIN::CLI

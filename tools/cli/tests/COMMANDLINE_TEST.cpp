@@ -71,6 +71,18 @@ TEST_F(Tools, HelpVersionBadOptionAndMissingFile) {
   EXPECT_NE(BOGUS.OUT.find("No such file"), std::string::npos) << BOGUS.OUT;
 }
 
+// A source name that leads to a device without end is refused once more
+// has been read than any source holds, instead of growing memory for ever.
+TEST_F(Tools, SourceWithoutEndIsRefused) {
+  ASSERT_EQ(SH("ln -s /dev/zero ZERO.PAS").STATUS, 0);
+  const std::string TOOLS[] = {KESTRIN_RUN_EXE, KESTRIN_DUMP_EXE};
+  for (const std::string& EXE : TOOLS) {
+    RAN GOT = SH("timeout 60 " + EXE + " ZERO.PAS");
+    EXPECT_EQ(GOT.STATUS, 1) << EXE << ": " << GOT.ERR;
+    EXPECT_NE(GOT.ERR.find("ZERO.PAS: larger than 256 MiB"), std::string::npos) << EXE << ": " << GOT.ERR;
+  }
+}
+
 TEST_F(Tools, ValuesOfOptions) {
   WRITE("OK.PAS", "BEGIN WRITE('OK') END.\n");
   SH(std::string(KESTRIN_EXE) + " OK.PAS");
