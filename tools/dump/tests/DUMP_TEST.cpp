@@ -100,10 +100,12 @@ struct RAN {
   std::string OUT, ERR;
 };
 
-RAN RUN(const std::string& ARGS) {
+// kestrin-dump with ARGS; run in FOLDER, when one is given, so that the
+// names it prints are short.
+RAN RUN(const std::string& ARGS, const std::string& FOLDER = "") {
   std::string BASE = testing::TempDir() + "/kestrin-dump-" + std::to_string(getpid());
-  std::string CMD = std::string(KESTRIN_DUMP_EXE) + " " + ARGS + " >" + BASE + ".out 2>" +
-                    BASE + ".err";
+  std::string CMD = (FOLDER.empty() ? "" : "cd '" + FOLDER + "' && ") + KESTRIN_DUMP_EXE + " " +
+                    ARGS + " >" + BASE + ".out 2>" + BASE + ".err";
   int W = std::system(CMD.c_str());
   RAN R;
   R.STATUS = WIFEXITED(W) ? WEXITSTATUS(W) : -1;
@@ -191,29 +193,14 @@ TEST(Dump, NeverFailsOnDamagedFiles) {
 
 namespace {
 
-// kestrin-dump with ARGS, run in FOLDER so that the names it prints are short.
-RAN RUNIN(const std::string& FOLDER, const std::string& ARGS) {
-  std::string BASE = testing::TempDir() + "/kestrin-dump-in-" + std::to_string(getpid());
-  std::string CMD = "cd '" + FOLDER + "' && " + KESTRIN_DUMP_EXE + " " + ARGS + " >" + BASE +
-                    ".out 2>" + BASE + ".err";
-  int W = std::system(CMD.c_str());
-  RAN R;
-  R.STATUS = WIFEXITED(W) ? WEXITSTATUS(W) : -1;
-  R.OUT = READ(BASE + ".out");
-  R.ERR = READ(BASE + ".err");
-  std::remove((BASE + ".out").c_str());
-  std::remove((BASE + ".err").c_str());
-  return R;
-}
-
 // TOUR.PAS dumped from its source: each line in front of its code. The
 // object file TOUR.obp with --source gives the same lines.
 TEST(SourceDump, SourceLinesInFrontOfTheirInstructions) {
-  RAN R = RUNIN(GOLDEN, "TOUR.PAS");
+  RAN R = RUN("TOUR.PAS", GOLDEN);
   EXPECT_EQ(R.STATUS, 0) << R.ERR;
   EXPECT_EQ(R.ERR, "");
   MATCHESGOLDEN(R.OUT, "TOUR.source");
-  RAN S = RUNIN(GOLDEN, "--source TOUR.PAS TOUR.obp");
+  RAN S = RUN("--source TOUR.PAS TOUR.obp", GOLDEN);
   EXPECT_EQ(S.STATUS, 0) << S.ERR;
   std::string FIRST = "Object file TOUR.PAS (compiled in memory):";
   ASSERT_EQ(R.OUT.rfind(FIRST, 0), 0u) << R.OUT.substr(0, 80);
@@ -221,20 +208,20 @@ TEST(SourceDump, SourceLinesInFrontOfTheirInstructions) {
 }
 
 TEST(SourceDump, ObjectOfAnotherSourceOrASourceWithErrors) {
-  RAN R = RUNIN(GOLDEN, "--source TOUR.PAS DEMO.obp");
+  RAN R = RUN("--source TOUR.PAS DEMO.obp", GOLDEN);
   EXPECT_EQ(R.STATUS, 0);
   EXPECT_EQ(R.ERR, "kestrin-dump: DEMO.obp: not compiled from TOUR.PAS as it is now; dumped without it\n");
   EXPECT_EQ(R.OUT, READ(GOLDEN + "/DEMO.dump"));
 
-  std::string F = testing::TempDir() + "/kestrin-dump-src";
+  std::string F = testing::TempDir() + "/kestrin-dump-src-" + std::to_string(getpid());
   std::system(("mkdir -p '" + F + "'").c_str());
   WRITE(F + "/BAD.PAS", "PROGRAM B; BEGIN X := 1 END.\n");
-  R = RUNIN(F, "BAD.PAS");
+  R = RUN("BAD.PAS", F);
   EXPECT_EQ(R.STATUS, 1);
   EXPECT_EQ(R.OUT, "");
   EXPECT_EQ(R.ERR.rfind("BAD.PAS:1:18: error: 'X' is not declared [104]\n", 0), 0u) << R.ERR;
-  EXPECT_EQ(RUNIN(F, "--source BAD.PAS BAD.PAS").STATUS, 2);
-  EXPECT_EQ(RUNIN(F, "NONE.PAS").ERR, "kestrin-dump: NONE.PAS: No such file or directory\n");
+  EXPECT_EQ(RUN("--source BAD.PAS BAD.PAS", F).STATUS, 2);
+  EXPECT_EQ(RUN("NONE.PAS", F).ERR, "kestrin-dump: NONE.PAS: No such file or directory\n");
   std::system(("rm -rf '" + F + "'").c_str());
 }
 
