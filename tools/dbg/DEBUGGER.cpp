@@ -129,8 +129,9 @@ struct WHY {
 
 // Runs the machine in MODE from where it stands, then reports the stop.
 // FINISH ends when the selected frame has returned; UNTILLINE is the line
-// "until LINE" runs to.
-void GO(SESSION& S, MODE HOW, std::ostream& OUT, int UNTILLINE = 0) {
+// "until LINE" runs to. True when the machine stopped where MODE asked,
+// not at a breakpoint, a watchpoint, an interrupt or the program's end.
+bool GO(SESSION& S, MODE HOW, std::ostream& OUT, int UNTILLINE = 0) {
   RUN::MACHINE& M = *S.M;
   const size_t DEPTH = RUN::DEPTHOF(M);
   const size_t FINISHED = DEPTH - std::min(S.FRAME, DEPTH - 1);  // the depth that has left it
@@ -182,7 +183,7 @@ void GO(SESSION& S, MODE HOW, std::ostream& OUT, int UNTILLINE = 0) {
     case RUN::OUTCOME::FINISHED:
       S.STATE = RUNSTATE::ENDED;
       OUT << "Program exited normally.\n";
-      return;
+      return false;
     case RUN::OUTCOME::RUNTIMEERROR:
     case RUN::OUTCOME::STEPLIMIT: {
       S.STATE = RUNSTATE::FAILED;
@@ -191,7 +192,7 @@ void GO(SESSION& S, MODE HOW, std::ostream& OUT, int UNTILLINE = 0) {
                                                : "Runtime error: " + R.MESSAGE + ".")
           << "\n" << FRAMEHEADER(S, X, 0) << "\n";
       SOURCELINE(S, LINEOFFRAME(S, X, 0), OUT);
-      return;
+      return false;
     }
     default: break;
   }
@@ -230,6 +231,7 @@ void GO(SESSION& S, MODE HOW, std::ostream& OUT, int UNTILLINE = 0) {
   if (HEADER) OUT << FRAMEHEADER(S, X, 0) << "\n";
   SOURCELINE(S, LINEOFFRAME(S, X, 0), OUT);
   SHOWDISPLAYS(S, OUT);
+  return !W.INTERRUPTED && W.WATCH < 0 && W.BREAK < 0;
 }
 
 bool RUNNING(const SESSION& S, std::ostream& OUT) {
@@ -388,8 +390,9 @@ void FINISH(SESSION& S, std::ostream& OUT) {
   }
   int R = ROUTINEOFFRAME(X, X.FRAME);
   OUT << "Run till exit from #" << X.FRAME << " " << FRAMEHEADER(S, X, X.FRAME) << "\n";
-  GO(S, MODE::FINISH, OUT);
-  if (S.STATE != RUNSTATE::STOPPED || R < 0) return;
+  // A breakpoint or watchpoint met on the way stops short of the return:
+  // there is no value to show then.
+  if (!GO(S, MODE::FINISH, OUT) || R < 0) return;
   const MAPROUTINE& RR = S.P.MAP.ROUTINES[size_t(R)];
   if (RR.KIND != MAPROUTINEKIND::FUNCTION || RR.DECL < 0) return;
   PLACE AT;
